@@ -275,6 +275,7 @@ void notice_open(int message) {
 }
 
 bool stopped() { return (app_wk.wifi_flag & WIFI_STOP) != 0; }
+bool result_screen_state() { return match_mgr.state == MM_STATE_FULLTIME || match_mgr.state == MM_STATE_INTERVAL; }
 
 void Gate_Error() {
     if (wifi_func_chk_error()) app_wk.wifi_flag |= WIFI_STOP;
@@ -352,16 +353,15 @@ bool Gate_StopWait() {
         no_check_stop_cnt = 0;
         return true;
     }
-    if (match_mgr.state == MM_STATE_FULLTIME || match_mgr.state == MM_STATE_FORCEDEND || match_mgr.dropout)
-        return true;
+    // The result screens of half and full time run with the sync stopped for as long as people read.
+    if (result_screen_state() || match_mgr.dropout) return true;
     no_check_stop_cnt += klvwk.frame_step;
     return no_check_stop_cnt >= STOP_WAIT_HOLD ? hold_frame() : true;
 }
 
 void Gate_Sync() {
     exec_sync_frame();
-    if (match_mgr.state == MM_STATE_FULLTIME || match_mgr.state == MM_STATE_FORCEDEND ||
-        (app_wk.wifi_flag & WIFI_NO_ERRCHK) || (app_wk.flag & APPF_GOALCUT_RUN))
+    if (result_screen_state() || (app_wk.wifi_flag & WIFI_NO_ERRCHK) || (app_wk.flag & APPF_GOALCUT_RUN))
         ResetFrameTimer();
 }
 

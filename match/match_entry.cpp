@@ -678,6 +678,8 @@ void MatchEntry_Start() {
 }
 
 void MatchEntry_Started() {
+    s32 rate = 0;
+    if (hostFaultPeek("match.clock", &rate) && rate > 0) match_mgr.clock_rate = rate;
     if (!MatchEntry_Requested()) {
         // A traced match from the menus says its states and whether the statistics began empty.
         if (!hostOptions().trace) return;

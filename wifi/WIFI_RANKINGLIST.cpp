@@ -12,6 +12,7 @@
 #include "app/sound.h"
 #include "app/work.h"
 #include "library/klv_work.h"
+#include "library/wii_debug.h"
 #include "ui/HelpBar.h"
 #include "ui/TitleBar.h"
 #include "wifi/MenuWiFi.h"
@@ -71,6 +72,18 @@ const be<s32>* list_ranks(WORK* w) { return w->cur_list == 0 ? part(w)->top_rank
 bool unranked_list(WORK* w) { return w->cur_list == 1 && w->own_rank < 1; }
 
 void pop(void* work) { static_cast<cTASK*>(work)->Pop(false); }
+
+// A traced run says the rows of the list that opens that hold a record, and which one the cursor is on.
+void trace_list(WORK* w) {
+    const RANKING_DATA* rows = list_rows(w);
+    const be<s32>* ranks = list_ranks(w);
+    for (int i = 0; i < wifi::RANKING_ROWS; i++) {
+        if (!played(rows[i])) continue;
+        cprintf("ranking list %d row %d: rank %d score %d games %d time %d:%d%s\n", int(w->cur_list), i,
+                int(s32(ranks[i])), int(s32(rows[i].score)), int(s32(rows[i].games)), int(s32(rows[i].hours)),
+                int(s32(rows[i].time)), i == w->top + w->cursor ? " cursor" : "");
+    }
+}
 
 }  // namespace
 
@@ -196,6 +209,7 @@ void Task_Main(int phase, void* work) {
 void Task_SetCsr(int phase, void* work) {
     if (phase != TASK_PHASE_EXEC) return;
     set_cursor_to_own();
+    trace_list(W());
     pop(work);
 }
 

@@ -265,6 +265,32 @@ TEST_F(MatchOnline, AStoppedSyncHoldsTheFrameAfter2880StepUnits) {
     EXPECT_EQ(no_check_stop_cnt, 0);
 }
 
+// The sync stays stopped while half time's and full time's result screens are read, for as long as
+// the pages take: those frames are never held (or the match would stand still under the screen),
+// and the frame timer starts again in each of them. Other states are held after 2880 step units.
+TEST_F(MatchOnline, TheResultScreensRunOnWithTheSyncStoppedForAsLongAsTheyTake) {
+    struct Case {
+        const char* name;
+        s32 state;
+        bool runs_on;
+    } cases[] = {
+        {"half time", MM_STATE_INTERVAL, true},
+        {"full time", MM_STATE_FULLTIME, true},
+        {"forced end", MM_STATE_FORCEDEND, false},
+        {"stoppage", MM_STATE_STOPPAGE, false},
+    };
+    for (const Case& c : cases) {
+        match_mgr.state = c.state;
+        app_wk.wifi_flag = WIFI_MODE | WIFI_KEY | STOP;
+        no_check_stop_cnt = 0;
+        wifi_standin().calls.clear();
+        EXPECT_EQ(frames(1), 1) << c.name;
+        EXPECT_EQ(called("ResetFrameTimer"), c.runs_on) << c.name << ": the frame timer starts again";
+        EXPECT_EQ(frames(600), c.runs_on ? 600 : 88) << c.name;  // 89 in all
+    }
+    match_mgr.state = MM_STATE_INPLAY;
+}
+
 TEST_F(MatchOnline, DropoutNowShowsTheNoticeThenThePostMatchMenu) {
     app_wk.wifi_flag |= SYNC_CHECK;
     set_dropout(true);

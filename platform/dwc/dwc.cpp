@@ -1354,6 +1354,11 @@ int DWC_RnkPutScoreAsync(u32 category, u32, s32 score, const void* data, u32 siz
 }
 
 int DWC_RnkGetScoreAsync(int mode, u32 category, u32, const DWCRnkGetParam* param) {
+    // A test holds each download back for a while of real time, so that the uploads of two games
+    // that finished one match together are both in it.
+    s32 wait_ms = 0;
+    if (hostFaultPeek("dwc.rnk.wait", &wait_ms) && wait_ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
     State& s = st();
     std::lock_guard<std::mutex> l(s.lock);
     if (mode < DWC_RNK_GET_MODE_ORDER || mode > DWC_RNK_GET_MODE_NEAR) return DWC_RNK_ERROR_INVALID_PARAMETER;
@@ -1415,5 +1420,9 @@ int DWC_RnkResGetRow(DWCRnkData* out, u32 index) {
     if (s.rnkState != DWC_RNK_STATE_COMPLETED || !out || index >= s.rnkRows.size()) return DWC_RNK_IN_ERROR;
     RankRow& row = s.rnkRows[index];
     *out = DWCRnkData{row.order, row.pid, row.score, 0, 0, u32(row.data.size()), row.data.data()};
+    // A traced run says each row the game takes, so that a test sees whom a list holds.
+    if (hostOptions().trace)
+        std::printf("DWC rank row %u: order %u profile %u score %d\n", unsigned(index), unsigned(row.order),
+                    unsigned(row.pid), int(row.score));
     return DWC_RNK_SUCCESS;
 }

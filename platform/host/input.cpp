@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -90,6 +91,7 @@ struct Parsed {
     ScriptLine line;
     u32 core;
     u32 classic;
+    std::string after;  // not empty: the line `after TEXT`, which waits for the program to report TEXT
 };
 
 bool parseLine(const std::string& raw, int prev_frame, Parsed* p, std::string* why) {
@@ -184,6 +186,26 @@ bool parseLine(const std::string& raw, int prev_frame, Parsed* p, std::string* w
 std::vector<Parsed> g_script;
 size_t g_next = 0;
 bool g_scripted = false;
+// An `after` line: the lines before it are pressed until the program reports its text (a console
+// line, from any thread); then the ones not reached are dropped and the lines after it count their
+// frames from the frame that follows the report.
+std::mutex g_after_lock;
+std::string g_after;  // the text waited for now ("" none)
+bool g_heard = false;
+int g_base = 0;       // the frame the lines of the current part count from
+
+// The `after` line at or behind the next line, which is the one listened for.
+void listen_next_after() {
+    std::string text;
+    for (size_t i = g_next; i < g_script.size(); i++)
+        if (!g_script[i].after.empty()) {
+            text = g_script[i].after;
+            break;
+        }
+    const std::lock_guard<std::mutex> l(g_after_lock);
+    g_after = text;
+    g_heard = false;
+}
 bool g_started = false;
 
 // ---- Live -----------------------------------------------------------------------------------
@@ -413,6 +435,20 @@ struct ScriptReader {
         if (raw.find_first_not_of(" \t\r") == std::string::npos) return true;
         Parsed p;
         std::string why;
+        const size_t first = raw.find_first_not_of(" \t");
+        if (raw.compare(first, 6, "after ") == 0 || raw.compare(first, 6, "after\t") == 0) {
+            const size_t from = raw.find_first_not_of(" \t", first + 6);
+            const size_t to = raw.find_last_not_of(" \t\r");
+            if (from == std::string::npos || from > to) {
+                if (error) *error = "input script line " + std::to_string(n) + ": 'after' needs the text waited for";
+                return false;
+            }
+            p = Parsed{};
+            p.after = raw.substr(from, to + 1 - from);
+            prev = 0;
+            lines.push_back(p);
+            return true;
+        }
         if (!parseLine(raw, prev, &p, &why)) {
             if (error) *error = "input script line " + std::to_string(n) + ": " + why;
             return false;
@@ -425,7 +461,9 @@ struct ScriptReader {
     void take() {
         g_script = std::move(lines);
         g_next = 0;
+        g_base = 0;
         g_scripted = true;
+        listen_next_after();
     }
 };
 }  // namespace
@@ -471,7 +509,9 @@ bool hostInputLoadScript(const std::string& text, std::string* error) {
 void hostInputReset() {
     g_script.clear();
     g_next = 0;
+    g_base = 0;
     g_scripted = false;
+    listen_next_after();
     g_started = false;
     for (SDL_GameController*& gc : g_live.pad)
         if (gc) SDL_GameControllerClose(gc);
@@ -512,10 +552,28 @@ void hostInputBeginFrame(int frame) {
         hostInputRequestPower();
     }
     if (g_scripted) {
-        while (g_next < g_script.size() && g_script[g_next].line.frame <= frame) applyLine(g_script[g_next++]);
+        bool heard = false;
+        {
+            const std::lock_guard<std::mutex> l(g_after_lock);
+            heard = g_heard;
+        }
+        if (heard) {
+            while (g_script[g_next].after.empty()) g_next++;
+            g_next++;
+            g_base = frame;
+            listen_next_after();
+        }
+        while (g_next < g_script.size() && g_script[g_next].after.empty() &&
+               g_base + g_script[g_next].line.frame <= frame)
+            applyLine(g_script[g_next++]);
     } else if (!hostOptions().headless) {
         applyLive();
     }
+}
+
+void hostInputHeard(const char* text) {
+    const std::lock_guard<std::mutex> l(g_after_lock);
+    if (!g_after.empty() && !g_heard && std::strstr(text, g_after.c_str()) != nullptr) g_heard = true;
 }
 
 void hostInputHandleEvent(const SDL_Event& ev) {

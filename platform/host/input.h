@@ -31,6 +31,8 @@ bool hostInputLoadScript(const std::string& text, std::string* error);
 // Frame boundary: applies every script line of frames up to `frame` (or the live state), and
 // delivers a pending power request (window closed, SIGINT, SIGTERM).
 void hostInputBeginFrame(int frame);
+// A console line the program reported: an input script's `after` line waiting for its text hears it.
+void hostInputHeard(const char* text);
 
 // The window's event pump hands keyboard, mouse and controller events here.
 void hostInputHandleEvent(const SDL_Event& event);

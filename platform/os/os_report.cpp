@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "platform/host/input.h"
 #include "platform/host/output.h"
 #include "platform/os/os_internal.h"
 
@@ -28,7 +29,17 @@ const char* exitName(OSHostExitKind kind) {
 } // namespace
 
 void OSVReport(const char* fmt, va_list ap) {
-    std::vfprintf(stdout, fmt, ap);
+    char line[2048];
+    va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(line, sizeof line, fmt, again);
+    va_end(again);
+    if (n >= 0 && size_t(n) < sizeof line) {
+        std::fputs(line, stdout);
+        hostInputHeard(line);
+    } else {
+        std::vfprintf(stdout, fmt, ap);
+    }
     std::fflush(stdout);
 }
 

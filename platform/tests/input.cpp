@@ -142,6 +142,34 @@ TEST_F(InputScript, LinesTakeEffectOnTheirFrameAndHold) {
     EXPECT_EQ(k.hold, 0u);
 }
 
+// An `after` line: the part before it is pressed until the program reports the text; the rest of
+// that part is dropped and the part after it counts from the next frame.
+TEST_F(InputScript, AnAfterLineWaitsForTheReportAndCountsOnFromIt) {
+    ASSERT_EQ(load("0 0 A\n100 0 B\nafter mchg start H:2\n0 0 -\n10 0 RIGHT\nafter  saved \n5 0 UP\n"), "");
+    hostInputBeginFrame(0);
+    EXPECT_EQ(WPADHostGetState(0).buttons, (u32)WPAD_BUTTON_A);
+    hostInputHeard("savetask: saved\n");  // not the text listened for yet
+    hostInputHeard("--- mchg start H:0 L:1 ---\n");
+    hostInputBeginFrame(40);
+    EXPECT_EQ(WPADHostGetState(0).buttons, (u32)WPAD_BUTTON_A);
+    hostInputHeard("--- mchg start H:2 L:29 ---\n");
+    hostInputBeginFrame(41);  // B of frame 100 is dropped
+    EXPECT_EQ(WPADHostGetState(0).buttons, 0u);
+    hostInputBeginFrame(50);
+    EXPECT_EQ(WPADHostGetState(0).buttons, 0u);
+    hostInputBeginFrame(51);
+    EXPECT_EQ(WPADHostGetState(0).buttons, (u32)WPAD_BUTTON_RIGHT);
+    hostInputBeginFrame(500);
+    EXPECT_EQ(WPADHostGetState(0).buttons, (u32)WPAD_BUTTON_RIGHT) << "the last part waits";
+    hostInputHeard("savetask: saved\n");
+    hostInputBeginFrame(501);
+    hostInputBeginFrame(505);
+    EXPECT_EQ(WPADHostGetState(0).buttons, (u32)WPAD_BUTTON_RIGHT);
+    hostInputBeginFrame(506);
+    EXPECT_EQ(WPADHostGetState(0).buttons, (u32)WPAD_BUTTON_UP);
+    EXPECT_EQ(load("0 0 A\nafter   \n"), "input script line 2: 'after' needs the text waited for");
+}
+
 TEST_F(InputScript, AccelerationSwingsTheRemoteUntilTheNextLine) {
     ASSERT_EQ(load("0 0 - accel 2 -1.5 0\n"
                    "2 0 -\n"),

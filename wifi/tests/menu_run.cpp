@@ -6,8 +6,10 @@
 // Each run is bounded by its frames; the service ends with the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -152,7 +154,12 @@ int ask_store(const fs::path& service, const std::string& sql) {
 struct Background {
     pid_t pid = -1;
     std::string out;
+    std::mutex guard;  // the reader appends to `out` while the test looks into it
     std::thread reader;
+    bool holds(const std::string& text) {
+        const std::lock_guard<std::mutex> l(guard);
+        return out.find(text) != std::string::npos;
+    }
     bool start(const fs::path& dir, const std::string& args) {
         int fds[2];
         if (pipe(fds) != 0) return false;
@@ -176,6 +183,7 @@ struct Background {
             for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) break;
+                const std::lock_guard<std::mutex> l(guard);
                 out.append(buf, size_t(n));
             }
             close(fd);
@@ -213,14 +221,14 @@ struct FriendRun {
     gametest::GameRun inviting, invited;
     bool staggered = false;  // the invited game's registration reached the store in time
 };
-FriendRun run_friends(const fs::path& root, int frames, const std::string& shots) {
+FriendRun run_friends(const fs::path& root, int frames, const std::string& shots, const char* invited_until = nullptr) {
     const fs::path service = root / "service";
     FriendRun fr;
     gametest::Child svc;
     fs::create_directories(service);
     const int port = gametest::startService(svc, service, 400);
     if (port <= 0) return fr;
-    const std::string common = " --wide --trace --input script.txt --online 127.0.0.1:" + std::to_string(port);
+    const std::string common = " --wide --trace --input script.txt --fault match.clock=300 --fault dwc.rnk.wait=500 --online 127.0.0.1:" + std::to_string(port);
     const fs::path inviting = root / "inviting", invited = root / "invited";
     fs::create_directories(inviting);
     fs::create_directories(invited);
@@ -237,6 +245,10 @@ FriendRun run_friends(const fs::path& root, int frames, const std::string& shots
     if (fr.staggered) {
         const std::string drawn = kDrawn && !shots.empty() ? shots + " --draw-shots-only" : " --no-render";
         fr.inviting = gametest::runGame(inviting, "--frames " + std::to_string(frames) + drawn + common);
+        // The invited one runs its own frames: it is let reach what the test reads (a minute at most).
+        const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (invited_until != nullptr && !b.holds(invited_until) && std::chrono::steady_clock::now() < by)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     fr.invited.status = b.end();
     fr.invited.out = b.out;
@@ -264,15 +276,47 @@ TEST(OnlineMenuRun, TwoGamesTypeEachOthersCodeOnTheKeyPad) {
     keep(root / "inviting" / "answered.png", "online_friend_answered.png");
 }
 
+// The rows with a record of the last ranking list a traced run opened (its list 1, around the own row).
+struct RankRow {
+    int rank = 0, score = 0, games = 0, hours = 0, time = 0;
+    bool cursor = false;
+    bool same(const RankRow& o) const {
+        return rank == o.rank && score == o.score && games == o.games && hours == o.hours && time == o.time;
+    }
+};
+std::vector<RankRow> last_ranking_list(const std::string& out, size_t from) {
+    std::vector<RankRow> rows;
+    int last_row = 1 << 30;
+    for (size_t at = out.find("ranking list 1 row ", from); at != std::string::npos;
+         at = out.find("ranking list 1 row ", at + 1)) {
+        RankRow r;
+        int row = 0, n = 0;
+        if (std::sscanf(out.c_str() + at, "ranking list 1 row %d: rank %d score %d games %d time %d:%d%n", &row, &r.rank,
+                        &r.score, &r.games, &r.hours, &r.time, &n) < 6)
+            continue;
+        r.cursor = out.compare(at + size_t(n), 7, " cursor") == 0;
+        if (row <= last_row) rows.clear();  // a list opened again
+        last_row = row;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
 // A friend match by invitation: the inviting one chooses the other in friend select, the invitation
-// (message 7407 with its name) is answered yes by the other's presses, and both pass team select and
-// the stadium and kick off.
-TEST(OnlineMenuRun, AFriendInvitedInFriendSelectAcceptsAndBothKickOff) {
+// (message 7407 with its name) is answered yes by the other's presses, both pass team select and the
+// stadium, kick off and play (on a fast clock) through half time's results to full time; each
+// uploads its score, goes back to the online menus from the post-match menu and opens the ranking
+// list, where the cursor stands on its own row and the other's row is listed. After the kick-off the
+// scripts' presses count from lines the games print (the program that starts, the save after the
+// upload, the top menu's bar): the frames at which those screens open hang on the partner and the
+// host. Both games' downloads wait half a second, so that both uploads are in them.
+TEST(OnlineMenuRun, AFriendInvitedInFriendSelectPlaysToFullTimeAndBothFindEachOtherInTheRanking) {
     const fs::path root = gametest::freshDir("wifi_friend_match");
-    const FriendRun fr = run_friends(root, 9900, "");
+    const FriendRun fr = run_friends(root, 12500, "", "ranking list 1 row");
     ASSERT_TRUE(fr.staggered) << "the invited game's registration never came";
     const std::string* outs[2] = {&fr.inviting.out, &fr.invited.out};
     EXPECT_EQ(fr.inviting.status, 0) << fr.inviting.out.substr(fr.inviting.out.size() > 3000 ? fr.inviting.out.size() - 3000 : 0);
+    std::vector<RankRow> lists[2];
     for (int i = 0; i < 2; i++) {
         SCOPED_TRACE(i);
         const std::string& out = *outs[i];
@@ -281,12 +325,33 @@ TEST(OnlineMenuRun, AFriendInvitedInFriendSelectAcceptsAndBothKickOff) {
         // the invited console is the home console
         EXPECT_NE(out.find(i == 0 ? "isServer:0" : "isServer:1"), std::string::npos);
         const size_t sync = out.find("WFF_SYNC_CHECK on");
-        EXPECT_NE(sync, std::string::npos);
-        int state = -1, frame = 0;
-        for (size_t at = out.find("match state ", sync == std::string::npos ? 0 : sync); at != std::string::npos;
-             at = out.find("match state ", at + 1))
-            std::sscanf(out.c_str() + at, "match state %d frame %d", &state, &frame);
-        EXPECT_GT(frame, 0) << "the match step ran no frame after the kick-off";
+        ASSERT_NE(sync, std::string::npos);
+        const size_t half = out.find("match state 12 ", sync);
+        ASSERT_NE(half, std::string::npos) << "half time never came";
+        const size_t second = out.find("match state 6 ", half);
+        ASSERT_NE(second, std::string::npos) << "the second half never kicked off";
+        const size_t full = out.find("match state 11 ", second);
+        ASSERT_NE(full, std::string::npos) << "full time never came";
+        const size_t upload = out.find("add ranking score", full);
+        EXPECT_NE(upload, std::string::npos);
+        const size_t back = out.find("mchg start H:2 L:29", full);
+        ASSERT_NE(back, std::string::npos) << "the post-match menu never led back to the online menus";
+        lists[i] = last_ranking_list(out, back);
+        ASSERT_FALSE(lists[i].empty()) << "the ranking list never opened";
+    }
+    EXPECT_EQ(ask_store(root / "service", "SELECT COUNT(*) FROM ranks"), 2);
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        const std::vector<RankRow>& mine = lists[i];
+        const std::vector<RankRow>& theirs = lists[1 - i];
+        EXPECT_EQ(mine.size(), 2u) << "the two players are the store's ranked ones";
+        const auto own = std::find_if(mine.begin(), mine.end(), [](const RankRow& r) { return r.cursor; });
+        const auto other_own = std::find_if(theirs.begin(), theirs.end(), [](const RankRow& r) { return r.cursor; });
+        ASSERT_NE(own, mine.end()) << "the cursor is on the own row";
+        ASSERT_NE(other_own, theirs.end());
+        EXPECT_FALSE(own->same(*other_own)) << "two records";
+        EXPECT_TRUE(std::any_of(mine.begin(), mine.end(), [&](const RankRow& r) { return !r.cursor && r.same(*other_own); }))
+            << "the other's own row is in this list";
     }
 }
 

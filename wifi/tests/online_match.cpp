@@ -51,7 +51,7 @@ struct Pair {
     std::map<Key, std::string> hash[2];
 };
 
-Pair play(const std::string& name, const std::string& extra) {
+Pair play(const std::string& name, const std::string& extra, int frames = kFrames) {
     Pair p;
     const fs::path root = gametest::freshDir(name);
     gametest::Child svc;
@@ -65,7 +65,7 @@ Pair play(const std::string& name, const std::string& extra) {
         fs::create_directories(p.dir[i]);
         // The home console's seed comes from its calendar: both runs start it at one fixed moment.
         games.emplace_back(p.dir[i], "--no-render --trace --clock '2012-01-01 10:00:00' --frames " +
-                                         std::to_string(kFrames) + " --online 127.0.0.1:" +
+                                         std::to_string(frames) + " --online 127.0.0.1:" +
                                          std::to_string(port) + " --online-match " + std::to_string(i + 1) +
                                          " --state-hash h.txt " + extra);
     }
@@ -170,6 +170,35 @@ TEST(OnlineMatch, TwoGamesPlayInLockStepWithOneSeedAndAlikeHashes) {
         EXPECT_GT(common, 300);
         EXPECT_TRUE(d.empty()) << "first differing lock-step frame: " << said(d);
     }
+}
+
+// A whole match on a fast clock (a half in about 360 frames): the sync is off for half time's result
+// screen, which runs to its end on both consoles, the second half kicks off in lock-step again and
+// both reach full time with one result. A console whose frames are held under the result screen
+// never gets past half time.
+TEST(OnlineMatch, AWholeMatchPassesHalfTimesResultScreenAndEndsAtFullTimeOnBoth) {
+    const Pair p = play("online_match_whole", "--fault match.clock=300", 3200);
+    std::string result[2];
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        const std::string& out = p.runs[size_t(i)].out;
+        EXPECT_EQ(p.runs[size_t(i)].status, 0) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+        EXPECT_TRUE(lines_with(out, "Sync Error").empty());
+        const size_t half = out.find("match state 12 ");
+        ASSERT_NE(half, std::string::npos) << "half time never came";
+        const size_t kickoff = out.find("match state 6 ", half);
+        ASSERT_NE(kickoff, std::string::npos) << "the second half never kicked off";
+        EXPECT_NE(out.find("WFF_SYNC_CHECK on", kickoff), std::string::npos) << "the lock-step's check is on again";
+        EXPECT_NE(out.find("match state 11 ", kickoff), std::string::npos) << "full time never came";
+        const std::vector<std::string> r = lines_with(out, "result: ");
+        ASSERT_EQ(r.size(), 1u);
+        result[i] = r.front().substr(r.front().find("hash="));
+    }
+    EXPECT_EQ(result[0], result[1]) << "one match, one final state";
+    int common = 0;
+    const std::vector<Key> d = differing(p, &common);
+    EXPECT_GT(common, 600);
+    EXPECT_TRUE(d.empty()) << "first differing lock-step frame: " << said(d);
 }
 
 TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
