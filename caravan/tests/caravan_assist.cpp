@@ -56,9 +56,7 @@ protected:
         caravantest::steadyFrames();
     }
     void TearDown() override {
-        klvwk.pad[0] = KLV_PAD{};
-        gpCaravan_Work = nullptr;
-        MEMFree(task.entries);
+        caravantest::leaveWork(task);
     }
     void event(s32 sub, s32 first, s32 last, s32 who = 75) {
         events[1] = CARAVAN_EVENT_DATA{};

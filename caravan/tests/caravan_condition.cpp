@@ -76,9 +76,7 @@ protected:
         caravantest::steadyFrames();
     }
     void TearDown() override {
-        klvwk.pad[0] = KLV_PAD{};
-        gpCaravan_Work = nullptr;
-        MEMFree(task.entries);
+        caravantest::leaveWork(task);
         g_Savedata_Usr = *saved;
     }
     // Runs the offer, pressing OK with the cursor moved down `down` times; the step on top after it.

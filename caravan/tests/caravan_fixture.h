@@ -38,6 +38,13 @@ inline void steadyFrames() {
     app_wk.fade_mode = 0;
 }
 
+// A fixture's work left: no pad held, no current work, its task stack freed.
+inline void leaveWork(cTASK& task) {
+    klvwk.pad[0] = KLV_PAD{};
+    gpCaravan_Work = nullptr;
+    MEMFree(task.entries);
+}
+
 // The name of a step of the return and of what a clearing opens ("?" for others).
 inline std::string return_step_name(TASK_STEP s) {
 #define RETURN_STEP_NAME(n) \

@@ -42,9 +42,7 @@ protected:
         caravantest::steadyFrames();
     }
     void TearDown() override {
-        klvwk.pad[0] = KLV_PAD{};
-        gpCaravan_Work = nullptr;
-        MEMFree(task.entries);
+        caravantest::leaveWork(task);
         g_Savedata_Usr = *saved;
     }
     // Runs until `step` has left the stack, pressing OK every other frame.

@@ -54,9 +54,7 @@ protected:
         caravantest::steadyFrames();
     }
     void TearDown() override {
-        klvwk.pad[0] = KLV_PAD{};
-        gpCaravan_Work = nullptr;
-        MEMFree(task.entries);
+        caravantest::leaveWork(task);
         g_Savedata_Usr = *saved;
     }
     void item_event(s32 item, s32 count, s32 chara) {

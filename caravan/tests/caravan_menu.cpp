@@ -89,10 +89,8 @@ protected:
     }
     void TearDown() override {
         MenuCsrPointer_Term();
-        gpCaravan_Work = nullptr;
-        klvwk.pad[0] = KLV_PAD{};
         klvwk.wide = 1;
-        MEMFree(task.entries);
+        caravantest::leaveWork(task);
     }
     void press(int btn) { klvwk.pad[0].pressed = appButtonMask(btn, wiiConGetExtension(0)); }
     void release() { klvwk.pad[0] = KLV_PAD{}; }

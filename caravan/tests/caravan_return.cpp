@@ -52,9 +52,7 @@ protected:
         g_CaravanData = CARAVAN_MATCH_DATA{};
     }
     void TearDown() override {
-        klvwk.pad[0] = KLV_PAD{};
-        gpCaravan_Work = nullptr;
-        MEMFree(task.entries);
+        caravantest::leaveWork(task);
         g_Savedata_Usr = *saved;
     }
     // A return with this result of the event on the character's cell.

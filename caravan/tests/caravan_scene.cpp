@@ -705,13 +705,7 @@ bool play_to_the_return(int frames) {
         if (kickoff < 0 && cur_maph == 3 && match_mgr.state == MM_STATE_INPLAY) kickoff = f;
         playing = userplay::play(kickoff < 0 ? f : f - kickoff, [](float x, float y, const char* b) { pad(x, y, b); });
         if (was && !playing) pad(0, 0);
-        if (!playing && f % 40 == 39 && !MCHGIsExec() && f - since > 120) {
-            const bool hub = (cur_maph == 2 && cur_mapl == 27) || (cur_maph == 3 && match_mgr.state == 12);
-            const KIZUNA_RESULT_WORK* k = cur_maph == 2 && cur_mapl == 24 ? gpKizunaResult_Work : nullptr;
-            const bool leave = k != nullptr && (k->flags & KZR_CURSOR) && !(k->flags & KZR_POPUP);
-            pad(0, 0, leave ? "B" : hub && tick % 2 == 0 ? "PLUS" : "A");
-            tick++;
-        }
+        if (!playing) userplay::press_through(f, since, tick, [](float x, float y, const char* b) { pad(x, y, b); });
         klvFrame();
     }
     return back_from_match();

@@ -43,8 +43,7 @@ protected:
     void TearDown() override {
         klvwk.post_eff_hook = nullptr;
         Blur_FreeWork();
-        gpCaravan_Work = nullptr;
-        MEMFree(task.entries);
+        caravantest::leaveWork(task);
     }
     // Runs the top step until it pops (at most `limit` frames); the frames it took.
     int run(TASK_STEP step, void* arg, int limit = 600) {

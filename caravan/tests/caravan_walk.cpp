@@ -68,9 +68,7 @@ protected:
         app_wk.flag &= ~0x8000u;
     }
     void TearDown() override {
-        gpCaravan_Work = nullptr;
-        klvwk.pad[0] = KLV_PAD{};
-        MEMFree(task.entries);
+        caravantest::leaveWork(task);
     }
     void cell(int x, int y, s32 value) { grid[x + 10 * y].value = value; }
     // A road of len steps from (x, y) in direction d, both ends marked.

@@ -13,6 +13,7 @@
 #include "match/MatchSetting.h"
 #include "match/matchinfo.h"
 #include "match/matchmgr.h"
+#include "menu/MenuKizunaResult.h"
 
 namespace userplay {
 
@@ -35,6 +36,19 @@ inline bool play(int f, const std::function<void(float, float, const char*)>& pa
     const f32 dx = goal[0] - me->pos[0], dy = goal[1] - me->pos[1];
     pad(std::cos(stick), std::sin(stick), mine && dx * dx + dy * dy < 400.0f && f % 16 == 0 ? "B" : nullptr);
     return true;
+}
+
+// Outside open play, through the screens around a match as a person would: once a program has
+// stood for 120 frames, a press every 40 (frame f, the program's first frame `since`): PLUS every
+// other time on the team hub and at half time, B to leave the bond results once their cursor is
+// free, A otherwise. `tick` counts the presses.
+inline void press_through(int f, int since, int& tick, const std::function<void(float, float, const char*)>& pad) {
+    if (f % 40 != 39 || MCHGIsExec() || f - since <= 120) return;
+    const bool hub = (cur_maph == 2 && cur_mapl == 27) || (cur_maph == 3 && match_mgr.state == 12);
+    const KIZUNA_RESULT_WORK* k = cur_maph == 2 && cur_mapl == 24 ? gpKizunaResult_Work : nullptr;
+    const bool leave = k != nullptr && (k->flags & KZR_CURSOR) && !(k->flags & KZR_POPUP);
+    pad(0, 0, leave ? "B" : hub && tick % 2 == 0 ? "PLUS" : "A");
+    tick++;
 }
 
 }  // namespace userplay

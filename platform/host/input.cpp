@@ -564,7 +564,7 @@ void hostInputBeginFrame(int frame) {
             listen_next_after();
         }
         while (g_next < g_script.size() && g_script[g_next].after.empty() &&
-               g_base + g_script[g_next].line.frame <= frame)
+               g_script[g_next].line.frame <= frame - g_base)
             applyLine(g_script[g_next++]);
     } else if (!hostOptions().headless) {
         applyLive();

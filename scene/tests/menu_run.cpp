@@ -1132,13 +1132,7 @@ TEST(MenuRun, AFriendlyMatchPlayedFromTheBoardIsWonAndGivesTheLevelsMedal) {
         const bool was = playing;
         playing = userplay::play(f, pad);
         if (was && !playing) pad(0, 0, nullptr);
-        if (!playing && f % 40 == 39 && !MCHGIsExec() && f - since > 120) {
-            const bool hub = (cur_maph == 2 && cur_mapl == 27) || (cur_maph == 3 && match_mgr.state == 12);
-            const KIZUNA_RESULT_WORK* k = cur_maph == 2 && cur_mapl == 24 ? gpKizunaResult_Work : nullptr;
-            const bool leave = k != nullptr && (k->flags & KZR_CURSOR) && !(k->flags & KZR_POPUP);
-            pad(0, 0, leave ? "B" : hub && tick % 2 == 0 ? "PLUS" : "A");
-            tick++;
-        }
+        if (!playing) userplay::press_through(f, since, tick, pad);
         klvFrame();
         room = cur_maph == 4 && cur_mapl == 5 && m.team[kTeam - 1].games.get() > 0;
     }

@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::run([&] { hostInputLoadScript(text, &err); })) return 0;
     KPADStatus st[1];
     for (int frame : {0, 1, 2, 3, 10, 100, 1000, INT_MAX}) {
+        // the script's own text as a console line: an `after` line in it is heard
+        if (frame == 10) hostInputHeard(text.c_str());
         fuzz::run([&] { hostInputBeginFrame(frame); });
         for (s32 ch = 0; ch < WPAD_MAX_CONTROLLERS; ch++) KPADRead(ch, st, 1);
     }
