@@ -293,6 +293,7 @@ void Gate_ErrorCount() {
 // The error dialog runs to its end, then the match is closed and left; a fatal error stays up.
 bool Gate_ErrorDialog() {
     if (no_chk_error_cnt != 0 || !wifi_func_chk_error()) return true;
+    MatchEntry_OnlineEnded("an online error", true);
     const int running = wifi_func_error_dialog_exec();
     wifi_func_error_dialog_draw();
     if (running != 0 || wifi_func_is_error_fatal()) return false;
@@ -323,6 +324,7 @@ bool Gate_Timeout() {
     is_dialog = 1;
     app_wk.wifi_flag |= WIFI_STOP;
     wifi_func_close_match();
+    MatchEntry_OnlineEnded("the partner stopped answering", true);
     return false;
 }
 
@@ -729,6 +731,7 @@ void set_dropout(bool now) {
         notice_open(MESS_MATCH_DROPOUT);
         is_dialog = 2;
         match_mgr.step = 0;
+        MatchEntry_OnlineEnded("this game left the match", false);
     } else {
         match_mgr.dropout = 1;
     }

@@ -148,10 +148,19 @@ std::string team_ids() {
     return ids.empty() ? "none" : ids;
 }
 
+// side -1: the one team of --online-match.
 [[noreturn]] void bad_team(int side, int team, const char* why) {
-    std::fprintf(stderr, "game: --match: team %d (side %d) %s; the teams are %s (see --help)\n", team, side, why,
-                 team_ids().c_str());
+    if (side < 0)
+        std::fprintf(stderr, "game: --online-match: team %d %s; the teams are %s (see --help)\n", team, why,
+                     team_ids().c_str());
+    else
+        std::fprintf(stderr, "game: --match: team %d (side %d) %s; the teams are %s (see --help)\n", team, side, why,
+                     team_ids().c_str());
     std::exit(OS_EXIT_BAD_COMMAND_LINE);
+}
+
+bool team_in_table(int team) {
+    return team >= 1 && team < app_wk.team_info_num && MatchSetting_GetDefTeamNameID(team) >= 1;
 }
 
 // A team the table has but whose players the disc's data cannot field: damaged data, a fatal error
@@ -162,8 +171,7 @@ std::string team_ids() {
 
 // A team of the sample table with 11 players, the first of them in the keeper's position.
 void enter_side(int side, int team) {
-    if (team < 1 || team >= app_wk.team_info_num || MatchSetting_GetDefTeamNameID(team) < 1)
-        bad_team(side, team, "is not in the team table");
+    if (!team_in_table(team)) bad_team(side, team, "is not in the team table");
     MatchSetting_SetTeamID(side, team);
     MatchSetting_EntryPlayerForMatch(side, team, 0);
     const PLAYER_DEF* list = PlyDefSideList(side);
@@ -484,13 +492,31 @@ constexpr u16 ONLINE_RULES_OFF = MS_RULE_EXTRA_TIME | MS_RULE_SHOOTOUT;
 struct OnlineEntry {
     int step = 0;
     int waited = 0;
+    bool said = false;      // the run's failure is said
+    bool reported = false;  // the result line is out
+    std::string ended;      // what ended the match without a result
 };
 OnlineEntry online;
 
 [[noreturn]] void online_fail(const char* what) {
+    online.said = true;
     std::fprintf(stderr, "game: --online-match: %s\n", what);
     std::fflush(stdout);
     OSHostExit(OS_EXIT_OUTPUT);
+}
+
+// The end of the run: a result asked for and not given fails it, unless the frames ran out while
+// the match was still being played (the plain end of a frame-limited run).
+bool online_close() {
+    if (online.said) return false;
+    if (online.reported) return true;
+    const char* why = !online.ended.empty() ? online.ended.c_str()
+                      : online.step < 6     ? "the run ended before the match"
+                                            : nullptr;
+    if (why == nullptr) return true;
+    online.said = true;
+    std::fprintf(stderr, "game: --online-match: %s: no result\n", why);
+    return false;
 }
 
 // The probe of a desync: on the AID 1 console one byte of the ball's position flips, once, after
@@ -532,6 +558,18 @@ std::vector<u8> rogue_packet(s16 command, s16 sub, std::vector<u8> data, s32 len
     return out;
 }
 
+// The pieces of a split transfer of `msg` whose inner command is the piece's own (4).
+std::vector<std::vector<u8>> rogue_split(const std::vector<u8>& msg) {
+    wifi::RECV_DATA_HEADER inner{};
+    inner.kind = wifi::KIND_RELIABLE;
+    inner.aid = 0xFF;
+    inner.command = wifi::CMD_PIECE;
+    inner.length = s32(msg.size());
+    std::vector<std::vector<u8>> out(size_t(wifi::DivisionCount(inner.length)), std::vector<u8>(wifi::PIECE_DATA));
+    for (size_t k = 0; k < out.size(); k++) wifi::DivisionPiece(out[k].data(), inner, msg.data(), int(k));
+    return out;
+}
+
 // The probe of a hostile partner: the AID 1 console sends, at the lock-step frame the fault names,
 // one well-framed datagram for each kind of packet a peer must refuse, and powers off 30 frames on.
 void online_rogue() {
@@ -548,8 +586,13 @@ void online_rogue() {
     put_be16(piece.data(), 2), put_be16(piece.data() + 2, 64);  // piece 64 of a transfer of 2
     std::vector<u8> player(sizeof(wifi::SEND_RESET_PLAYER), 0);
     player[1] = 11;  // member 11 of team 0
+    // A split message that is the first piece of a split transfer itself, in its three pieces.
+    const std::vector<std::vector<u8>> nested = rogue_split(rogue_split(piece)[0]);
     const std::vector<std::vector<u8>> table = {
         rogue_packet(wifi::CMD_PIECE, 0, piece, s32(piece.size())),
+        rogue_packet(wifi::CMD_PIECE, 0, nested[0], s32(nested[0].size())),
+        rogue_packet(wifi::CMD_PIECE, 0, nested[1], s32(nested[1].size())),
+        rogue_packet(wifi::CMD_PIECE, 0, nested[2], s32(nested[2].size())),
         rogue_packet(wifi::CMD_RESET_PLAYER, 0, player, s32(player.size())),
         rogue_packet(wifi::CMD_SYNC_ANS, 0, std::vector<u8>(12, 0), 12),
         rogue_packet(wifi::CMD_USER_INFO, 0, std::vector<u8>(76, 'A'), 76),
@@ -586,6 +629,22 @@ void online_rules() {
 }  // namespace
 
 bool MatchEntry_Online() { return hostOptions().onlineMatch >= 0; }
+
+void MatchEntry_Boot() {
+    if (MatchEntry_Online()) hostOutputOnClose(online_close);
+}
+
+void MatchEntry_OnlineEnded(const char* what, bool notice) {
+    if (!MatchEntry_Online() || online.reported || !online.ended.empty()) return;
+    online.ended = what;
+    // Nobody can answer the match's notice: the run ends on it.
+    if (notice && hostPresentIsHeadless() && hostOptions().input.empty()) {
+        MatchEntry_Abandoned();
+        online_close();
+        std::fflush(stdout);
+        OSHostExit(OS_EXIT_OUTPUT);
+    }
+}
 
 // One frame of the way to the match; the match program is requested at its end.
 void MatchEntry_OnlineStep() {
@@ -646,7 +705,10 @@ bool MatchEntry_Requested() { return hostOptions().matchTeam[0] >= 0 || MatchEnt
 
 void MatchEntry_Start() {
     const HostOptions& o = hostOptions();
-    if (MatchEntry_Online()) return;
+    if (MatchEntry_Online()) {
+        if (!team_in_table(o.onlineMatch)) bad_team(-1, o.onlineMatch, "is not in the team table");
+        return;
+    }
     wazapfm_log = WAZAPFM_LOG{};
     MatchSetting_Init();
     enter_side(0, o.matchTeam[0]);
@@ -782,6 +844,7 @@ void report() {
     const HostOptions& o = hostOptions();
     const int team0 = MatchEntry_Online() ? match_setting.team[0].team_id : o.matchTeam[0];
     const int team1 = MatchEntry_Online() ? match_setting.team[1].team_id : o.matchTeam[1];
+    online.reported = MatchEntry_Online();
     std::printf("result: %d %d-%d %d frames=%d hash=%016llx", team0, int(entry.pk_played ? entry.score[0] : *MM_getGoal(0, true)),
                 int(entry.pk_played ? entry.score[1] : *MM_getGoal(1, true)), team1, int(entry.frames), (unsigned long long)entry.hash);
     if (entry.pk_played) std::printf(" pk %d-%d kicks=%d", int(entry.pk[0]), int(entry.pk[1]), int(entry.pk_kicks));

@@ -12,7 +12,15 @@ bool MatchEntry_Requested();
 // ends the run.
 bool MatchEntry_Online();
 void MatchEntry_OnlineStep();
-// After the resident load: checks both teams (one not in the table ends the run with exit 2, one
+// At the start of the boot: an --online-match run that ends without its result line fails (exit
+// 74, said), but for frames that ran out while the match was being played.
+void MatchEntry_Boot();
+// An --online-match's match ends without a result (WHAT: why). When it ends on a notice that waits
+// for a press (`notice`), a headless run without an input script cannot answer it and ends there
+// (exit 74); a game that left the match itself plays on (its leave still has to reach the partner).
+void MatchEntry_OnlineEnded(const char* what, bool notice);
+// After the resident load: checks both teams, or the --online-match team (one not in the table ends
+// the run with exit 2, one
 // whose data cannot field a side is a fatal data error, exit 70), fills the match
 // setting, seeds the library's generator and requests the match program.
 void MatchEntry_Start();

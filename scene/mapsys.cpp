@@ -244,6 +244,7 @@ int match_frames;
 void match_way(int step) {
     if (step == MAPPRG_TOPLOOP) {
         match_frames = 0;
+        MatchEntry_Boot();
         start_loader(thDataLoad);
     } else if (step == MAPPRG_EXEC && match_frames <= 60) {
         if (match_frames < 60) match_frames++;

@@ -261,7 +261,8 @@ void MenuWiFi_Task_MatchingError(int phase, void* work) {
     MenuWiFi_WORK* w = W();
     if (phase == TASK_PHASE_START) {
         show_popup(&w->popup_error, 0, 0);
-        HelpBar_Show();
+        // the pop-up's own help: the screen's text before it may offer B, which does nothing here
+        HelpBar_Start(w->popup_error.get_selectnum_to_helpid());
     } else if (phase == TASK_PHASE_EXEC) {
         if (w->popup_error.exec(0) != 0) static_cast<cTASK*>(work)->Pop(false);
     } else if (phase == TASK_PHASE_END) {
@@ -282,7 +283,7 @@ void MenuWiFi_Task_AskConnectWiFiConnection(int phase, void* work) {
         g_FirstNotice->add_item(0, MESSGet(1, 7372), 0);
         g_FirstNotice->add_item(1, 65, POPUP_CHOICE);
         show_popup(g_FirstNotice, 0, 0);
-        HelpBar_Show();
+        HelpBar_Start(g_FirstNotice->get_selectnum_to_helpid());
     } else if (phase == TASK_PHASE_EXEC) {
         if (g_FirstNotice->exec(0) != 0) static_cast<cTASK*>(work)->Pop(false);
     } else if (phase == TASK_PHASE_END) {
@@ -613,7 +614,7 @@ void Task_ConnectError(int phase, void* work) {
     cPopup* p = static_cast<cPopup*>(work);
     if (phase == TASK_PHASE_START) {
         show_popup(p, 0, 0);
-        HelpBar_Show();
+        HelpBar_Start(p->get_selectnum_to_helpid());
     } else if (phase == TASK_PHASE_EXEC) {
         if (p->exec(0) != 0) mpMenu_Connection_Work->task.Pop(false);
     } else if (phase == TASK_PHASE_END) {

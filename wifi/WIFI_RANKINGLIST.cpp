@@ -71,14 +71,21 @@ const be<s32>* list_ranks(WORK* w) { return w->cur_list == 0 ? part(w)->top_rank
 
 bool unranked_list(WORK* w) { return w->cur_list == 1 && w->own_rank < 1; }
 
+// The shown list's rows are those the service sent; four show at a time.
+void set_rows(WORK* w) {
+    w->rows = wifi::RankingRowsReceived(list_ranks(w));
+    w->top_max = s8(w->rows - kShown > 0 ? w->rows - kShown : 0);
+}
+bool empty_list(WORK* w) { return !unranked_list(w) && w->rows < 1; }
+
 void pop(void* work) { static_cast<cTASK*>(work)->Pop(false); }
 
 // A traced run says the rows of the list that opens that hold a record, and which one the cursor is on.
 void trace_list(WORK* w) {
     const RANKING_DATA* rows = list_rows(w);
     const be<s32>* ranks = list_ranks(w);
-    for (int i = 0; i < wifi::RANKING_ROWS; i++) {
-        if (!played(rows[i])) continue;
+    if (w->rows < 1) cprintf("ranking list %d empty\n", int(w->cur_list));
+    for (int i = 0; i < w->rows; i++) {
         cprintf("ranking list %d row %d: rank %d score %d games %d time %d:%d%s\n", int(w->cur_list), i,
                 int(s32(ranks[i])), int(s32(rows[i].score)), int(s32(rows[i].games)), int(s32(rows[i].hours)),
                 int(s32(rows[i].time)), i == w->top + w->cursor ? " cursor" : "");
@@ -195,9 +202,8 @@ void Task_Main(int phase, void* work) {
         w->own_rank = played(rk->own) ? s32(rk->own_rank) : 0;
         w->list_x = w->details_x = kPanelStart;
         w->details_shown = 0;
-        w->rows = wifi::RANKING_ROWS;
+        set_rows(w);
         w->cursor = w->top = w->list0_cursor = w->list0_top = 0;
-        w->top_max = s8(w->rows - kShown > 0 ? w->rows - kShown : 0);
         m->flag &= ~(MWF_NEXT | MWF_BACK);
         m->screen = MWS_RANKINGLIST;
     } else if (phase == TASK_PHASE_EXEC) {
@@ -255,7 +261,7 @@ void set_cursor_to_own() {
     if (w->cur_list != 1 || w->own_rank < 1) return;
     const wifi::USER_SVDT_RANKING* rk = part(w);
     w->cursor = w->top = 0;
-    for (int i = 0; i < wifi::RANKING_ROWS; i++) {
+    for (int i = 0; i < w->rows; i++) {
         const RANKING_DATA& r = rk->near[i];
         if (s32(rk->near_rank[i]) == w->own_rank && s32(r.hours) == s32(rk->own.hours) && s32(r.time) == s32(rk->own.time))
             return;
@@ -286,7 +292,7 @@ void Task_Loop(int phase, void* work) {
         return;
     }
     if (phase != TASK_PHASE_EXEC) return;
-    const int help = unranked_list(w) ? 7467 : 7466;
+    const int help = unranked_list(w) || empty_list(w) ? 7467 : 7466;
     if (HelpBar_GetTextID() != help) HelpBar_SetTextID(help);
     u32 pressed, repeat;
     MenuWiFi_UserPad(&pressed, &repeat);
@@ -333,7 +339,7 @@ void Task_Loop(int phase, void* work) {
             SNDSeSysCANCEL(-1);
             t->Pop(false);
             return;
-        } else if (IsButtonPushed_OK(0) && !unranked_list(w)) {
+        } else if (IsButtonPushed_OK(0) && !unranked_list(w) && !empty_list(w)) {
             t->Push(Task_ShowHelpBar, t);
             t->Push(Task_Out_Details, t);
             t->Push(Task_Loop_Details, t);
@@ -350,10 +356,9 @@ void Task_ArrowL(int phase, void* work) {
         w->list.EndSsa(kSlotArrows);
         w->list.PlaySsa(kSlotArrowL, kArrowLayer, 0, 0, SSA_WIDE | SSA_KEEP, nullptr);
         w->cur_list = 0;
-        w->rows = wifi::RANKING_ROWS;
+        set_rows(w);
         w->cursor = w->list0_cursor;
         w->top = w->list0_top;
-        w->top_max = s8(w->rows - kShown > 0 ? w->rows - kShown : 0);
     } else if (phase == TASK_PHASE_EXEC) {
         if (w->list.SlotEnded(kSlotArrowL)) pop(work);
     } else if (phase == TASK_PHASE_END) {
@@ -369,7 +374,7 @@ void Task_ArrowR(int phase, void* work) {
         w->list.EndSsa(kSlotArrows);
         w->list.PlaySsa(kSlotArrowR, kArrowLayer, 0, 0, SSA_WIDE | SSA_KEEP, nullptr);
         w->cur_list = 1;
-        w->rows = wifi::RANKING_ROWS;
+        set_rows(w);
         set_cursor_to_own();
     } else if (phase == TASK_PHASE_EXEC) {
         if (!w->list.SlotEnded(kSlotArrowR)) return;
@@ -448,11 +453,12 @@ void render() {
     };
     const RANKING_DATA* rows = list_rows(w);
     const be<s32>* ranks = list_ranks(w);
-    if (unranked_list(w)) {
-        std::snprintf(text, sizeof text, "%s%s", prefix, MESSGet(1, 7455));
-        centred(text, list_entry(53), 0, 0, 75);
-        std::snprintf(text, sizeof text, "%s%s", prefix, MESSGet(1, 7456));
-        centred(text, list_entry(54), 0, 0, 75);
+    if (unranked_list(w) || empty_list(w)) {
+        const int lines[2] = {unranked_list(w) ? 7455 : 7459, unranked_list(w) ? 7456 : 7460};
+        for (int k = 0; k < 2; k++) {
+            std::snprintf(text, sizeof text, "%s%s", prefix, MESSGet(1, lines[k]));
+            centred(text, list_entry(53 + k), 0, 0, 75);
+        }
     } else {
         for (int k = 0; k < kShown; k++) {
             const int i = w->top + k;
@@ -498,8 +504,8 @@ void render() {
         const STRUC_LAYOUT* kb = list_entry(12);
         if (ka && kb && w->rows > 0) {
             const int i = w->top + w->cursor;
-            int y = ka->y;
-            if (i + 1 == w->rows) y = kb->y;
+            int y = ka->y;  // the first row's place, also for a list of one row
+            if (i > 0 && i + 1 == w->rows) y = kb->y;
             else if (i > 0 && w->rows > 1) y = ka->y + int(f32(kb->y - ka->y) / f32(w->rows - 1) * f32(i));
             MenuWiFi_DrawEntry(*ka, page_of(list_entry(8)), ox + ka->x, oy + y, 1.0f, kLayer);
             for (int n = 8; n <= 10; n++) sprite(list_entry(n), 0, 0, 1.0f, list_entry(8));
@@ -530,7 +536,7 @@ void render() {
     if (!w->details_shown) return;
     // the details of the row under the cursor
     const int i = w->top + w->cursor;
-    if (i < 0 || i >= wifi::RANKING_ROWS) return;
+    if (i < 0 || i >= w->rows || i >= wifi::RANKING_ROWS) return;
     const RANKING_DATA& r = rows[i];
     const int dx = w->details_x - UtilityKit::getScreenWide43AutoOffSet(), dy = w->details_y;
     if (const STRUC_LAYOUT* e = details_entry(3)) {

@@ -197,12 +197,13 @@ void recv_key_data(const u8* entries) {
     const s32 newest = s32(get_be32(entries + 4));
     wifi::MATCH_USER_INFO& o = own_block();
     wifi::MATCH_USER_INFO& p = peer_block();
-    const s32 r = newest - I->peer_top_frame;
-    const s32 m = o.frame - I->top_frame;
-    const s32 D = wifi::LOAD_DELAY_FRAME;
+    // The partner's frame numbers may lie anywhere: the window is checked in 64 bits.
+    const s64 r = s64(newest) - I->peer_top_frame;
+    const s64 m = s64(o.frame) - I->top_frame;
+    const s64 D = wifi::LOAD_DELAY_FRAME;
     if (r < m - D || r >= m - D + KEY_RING || r < I->peer_floor) return;
     p.frame = newest;
-    const int t = o.slot + (r - m);
+    const int t = o.slot + int(r - m);
     const int e = ring(o.slot - D);
     for (int i = 0; i < KEY_SENT; i++) {
         KEY_FRAME& to = p.ring[ring(t - i)];
@@ -224,7 +225,7 @@ int __check_sync_key_data_top() {
 
 s32 sync_count() {
     if (!wifi_sync_live()) return wifi_standin().sync_counter;
-    return own_block().frame - gp_MatchInfo->top_frame;
+    return wifi::FrameDiff(own_block().frame, gp_MatchInfo->top_frame);
 }
 
 // ---- The game hash: 22 players and the ball, each a byte sum ----

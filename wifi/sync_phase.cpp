@@ -55,12 +55,12 @@ void send12(s16 command, s32 a, s32 b, s32 c) {
 
 void advance(s8 phase) {
     ResetFrameTimer();
-    own_block().frame++;
+    own_block().frame = wifi::FrameAdd(own_block().frame, 1);
     own_block().slot = ring(own_block().slot + 1);
     gp_MatchInfo->frame_state = phase;
 }
 void count(s8 phase) {
-    own_block().frame++;
+    own_block().frame = wifi::FrameAdd(own_block().frame, 1);
     own_block().slot = ring(own_block().slot + 1);
     gp_MatchInfo->frame_state = phase;
 }
@@ -113,8 +113,8 @@ void clear_start_fields() {
 
 // ---- The running step's check ----
 
-s32 own_rel(const KEY_FRAME& k) { return s32(k.frame) - gp_MatchInfo->top_frame; }
-s32 peer_rel(const KEY_FRAME& k) { return s32(k.frame) - gp_MatchInfo->peer_top_frame; }
+s32 own_rel(const KEY_FRAME& k) { return wifi::FrameDiff(k.frame, gp_MatchInfo->top_frame); }
+s32 peer_rel(const KEY_FRAME& k) { return wifi::FrameDiff(k.frame, gp_MatchInfo->peer_top_frame); }
 bool paired(const KEY_FRAME& a, const KEY_FRAME& b) { return a.valid && b.valid && own_rel(a) == peer_rel(b); }
 bool differ(const KEY_FRAME& a, const KEY_FRAME& b) { return a.hash != b.hash || a.event != b.event; }
 
@@ -259,7 +259,7 @@ void step_reset_wait_data() {
 void step_reset_apply() {
     set_sync_reset();
     clear_reset_area();
-    own_block().frame += RESET_FRAMES;
+    own_block().frame = wifi::FrameAdd(own_block().frame, RESET_FRAMES);
     adjust(RESET_ADJUST);
     hold_send(15);
 }
@@ -433,7 +433,7 @@ void set_sync_reset() {
         bctrl_set_pos(b->pos, rest, false);
     }
     const auto* r = reinterpret_cast<const wifi::SEND_RESET_MATCH*>(area.match);
-    own_block().frame = gp_MatchInfo->top_frame + s32(r->frame);
+    own_block().frame = wifi::FrameAdd(gp_MatchInfo->top_frame, s32(r->frame));
     apply_image(reinterpret_cast<u8*>(&match_mgr), r->mgr, sizeof match_mgr, kMgrLocal);
     int n = 0;
     const PTR_FIELD* mp = mgr_pointers(&n);
@@ -554,9 +554,9 @@ void on_sync_ans(const u8* d) {
         return;
     }
     const s32 g = s32(get_be32(d));
-    const s32 h = (own_block().frame - I->top_frame) / 2;
+    const s32 h = wifi::FrameDiff(own_block().frame, I->top_frame) / 2;
     I->phase = 4;
-    I->peer_top_frame = g - h;
+    I->peer_top_frame = wifi::FrameDiff(g, h);
     ResetFrameTimer();
     send12(wifi::CMD_SYNC_END, own_block().frame, I->peer_top_frame, 0);
     cprintf("SYNC HOST RECEIVE [HOST:%d GUEST:%d] Sub[%d]\n", int(own_block().frame), int(g), int(h));

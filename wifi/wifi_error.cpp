@@ -7,6 +7,7 @@
 
 #include "app/mess.h"
 #include "app/work.h"
+#include "library/wii_debug.h"
 #include "platform/dwc/dwc.h"
 #include "ui/Popup.h"
 #include "wifi/wifi.h"
@@ -100,7 +101,7 @@ s32 CError::ErrorCheck() {
     code = abs32(c);
     lib_type = t;
     type = GetErrorType(code, t, text);
-    std::printf("DWC Error\n\tDWCError [%d]\n\tErrorCode [%d]\n\tErrorType [%d]\n", err, int(code), int(t));
+    cprintf("DWC Error\n\tDWCError [%d]\n\tErrorCode [%d]\n\tErrorType [%d]\n", err, int(code), int(t));
     return type;
 }
 
@@ -109,7 +110,7 @@ void CError::SetNETError(s32 errCode) {
     lib_type = 6;
     GetErrorType(code, lib_type, text);
     type = 5;
-    std::printf("NET Error\n\tErrorCode [%d]\n\tErrorType [%d]\n", int(code), int(type));
+    cprintf("NET Error\n\tErrorCode [%d]\n\tErrorType [%d]\n", int(code), int(type));
 }
 
 void CError::SetAppError(ERROR_TYPE_APPLI kind) {

@@ -5,6 +5,7 @@
 
 #include "app/savedata.h"
 #include "app/work.h"
+#include "library/wii_debug.h"
 #include "match/MatchSetting.h"
 #include "platform/sc/sc.h"
 #include "wifi/wifi.h"
@@ -50,7 +51,7 @@ s32 wifi_func_calc_ranking_score(long own, long opponent, long goal_diff, bool f
         points = s32(10.0f * (factor * RATE_TABLE[rate_index(own, opponent)].rate));
         r->score = std::min<s32>(s32(r->score) + points, wifi::RANKING_SCORE_MAX);
         if (goal_diff > 0 || forced) r->games = std::min<s32>(s32(r->games) + 1, wifi::RANKING_GAMES_MAX);
-        std::printf("add ranking score total[%d] add[%d]\n", s32(r->score), points);
+        cprintf("add ranking score total[%d] add[%d]\n", s32(r->score), points);
     }
     // Play time counts for every match, won or not.
     s64 time = s64(s32(r->time)) + std::max<s32>(match_setting.play_time, 0);

@@ -6,6 +6,7 @@
 #include "app/pad_mem.h"
 #include "app/work.h"
 #include "library/klv_work.h"
+#include "library/wii_debug.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "menu/MenuMemberChange.h"
@@ -209,7 +210,7 @@ void wifi_func_matching_end() {
     s.team_id = team;
     if (team == 0) MenuTeamSelectQX_Result_GetOrgData(0, &s.rim);
     flags |= 0x4;
-    std::printf("set teamid 1 [%d]\n", team);
+    cprintf("set teamid 1 [%d]\n", team);
     const wifi::CMatch& m = gp_wifi->match;
     s.delay = input_delay(m.user_info[m.own_aid ^ 1].rtt_avg);
     flags |= 0x2;

@@ -7,6 +7,7 @@
 
 #include "app/work.h"
 #include "library/klv_work.h"
+#include "library/wii_debug.h"
 #include "platform/enc/enc.h"
 #include "platform/os/os.h"
 #include "platform/so/so.h"
@@ -70,26 +71,26 @@ void dwc_Free(int, void* block, u32) {
 
 s32 dNetConnect_Start() {
     static const SOLibraryConfig config = {_Alloc, _Free};
-    std::printf("SOInit() ");
+    cprintf("SOInit() ");
     s32 r = SOInit(&config);
     if (r != SO_SUCCESS && r != SO_EALREADY) {
-        std::printf("failed (%d)\n", r);
+        cprintf("failed (%d)\n", r);
         return NETGetStartupErrorCode(s32(0x80000000u));
     }
-    std::printf("success\nSOStartup() ");
+    cprintf("success\nSOStartup() ");
     r = SOStartup();
     if (r != SO_SUCCESS && r != SO_EALREADY) {
-        std::printf("failed (%d)\n", r);
+        cprintf("failed (%d)\n", r);
         return NETGetStartupErrorCode(r);
     }
-    std::printf("success\n");
+    cprintf("success\n");
     return 0;
 }
 
 void dNetConnect_Finish() {
     SOCleanup();
     SOFinish();
-    std::printf("-------------------------------\nSO memory usage MAX:%d\n-------------------------------\n",
+    cprintf("-------------------------------\nSO memory usage MAX:%d\n-------------------------------\n",
                 int(s_memusage.peak));
 }
 
@@ -144,7 +145,7 @@ CManager::CManager()
     login_thread.stack = login_stack;
     login_thread.stack_size = sizeof login_stack;
     login_thread.priority = kPriority;
-    std::printf("DWC_Init()\n");
+    cprintf("DWC_Init()\n");
     dwcInit();
 }
 
@@ -246,10 +247,10 @@ int CManager::StartNameCheck(const char* name) {
 
 void CManager::th_login(void* param) {
     CManager* m = static_cast<CManager*>(param);
-    std::printf("Connecting to the network...\n");
+    cprintf("Connecting to the network...\n");
     const s32 r = dNetConnect_Start();
     if (r != 0) {
-        std::printf("Failed to conect to the network\n");
+        cprintf("Failed to conect to the network\n");
         klvLockMutex(kMutex);
         m->login_thread_on = 0;
         m->net_error = r;
@@ -267,12 +268,12 @@ void CManager::th_login(void* param) {
 
 void CManager::loginCallback(int error, int profileID, void* param) {
     CManager* m = static_cast<CManager*>(param);
-    std::printf("Login callback : %d\n", error);
+    cprintf("Login callback : %d\n", error);
     if (error != 0) {
-        std::printf("Login Failed\n");
+        cprintf("Login Failed\n");
         return;
     }
-    std::printf("Login Success. ProfileID=%d\n", profileID);
+    cprintf("Login Success. ProfileID=%d\n", profileID);
     m->match.SetMatchCallback();
     if (m->roster.GetMyFriendCode() == 0) m->roster.dirty = 1;
     m->roster.GetMyFriendCodeInit();

@@ -72,6 +72,8 @@ static_assert(sizeof(USER_SVDT_RANKING) == sizeof(USER_SVDT::ranking));
 USER_SVDT_RANKING* RankingOf(USER_SVDT* svdt);
 
 int CompareRankingData(const RANKING_DATA* a, const RANKING_DATA* b);
+// Rows of a stored list that came from the service: the leading rows ranked 1 or more.
+int RankingRowsReceived(const be<s32>* ranks);
 // A record from the service made safe to show: a terminated name without control codes, every
 // number in its range.
 void SanitizeRankingData(RANKING_DATA* r);

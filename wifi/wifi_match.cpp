@@ -57,14 +57,19 @@ void RECV_DATA_DIVISION::Clear() {
     std::memset(&header, 0, sizeof header);
 }
 
+bool SplitInsideSplit(s16 command) { return command == CMD_DIVISION || command == CMD_PIECE; }
+
 // A piece outside the buffer or the transfer under way is refused; so is a whole message whose
-// length does not match its piece count.
+// length does not match its piece count, and a message that would itself be a split transfer
+// (reassembled, it would be handed back here without end).
 int RECV_DATA_DIVISION::Unite(const RECV_DATA_HEADER& h, const u8* piece) {
     const s16 n = s16(get_be16(piece));
     const s16 k = s16(get_be16(piece + 2));
     const s16 cmd = s16(get_be16(piece + 4));
     const s16 sb = s16(get_be16(piece + 6));
     if (n < 1 || n > PIECE_MAX || k < 0 || k >= n) return -1;
+    // The first piece names such a message; the rest of it goes without a word.
+    if (SplitInsideSplit(cmd)) return k == 0 ? -2 : -3;
     if (mask == 0) {
         count = n;
         command = cmd;
@@ -76,6 +81,10 @@ int RECV_DATA_DIVISION::Unite(const RECV_DATA_HEADER& h, const u8* piece) {
         RECV_DATA_HEADER inner;
         std::memcpy(&inner, piece + 24, sizeof inner);
         const s32 len = inner.length;
+        if (SplitInsideSplit(s16(inner.command))) {
+            if (mask == 0) Clear();
+            return -2;
+        }
         if (len < 0 || DivisionCount(len) != n) {
             if (mask == 0) Clear();
             return -1;
@@ -121,7 +130,7 @@ int CMatch::StartMatch(int m, int friendIndex) {
     if (m != 3) {
         std::snprintf(key, sizeof key, "%s_%s_%s_%d", "MAS", "ANY", "0", 0);
         std::snprintf(filter, sizeof filter, "%s='%.100s'", "key_str", key);
-        std::printf("Match filster [%s]\n", filter);
+        cprintf("Match filster [%s]\n", filter);
     }
     mode = s8(m);
     friend_index = s16(friendIndex);
@@ -143,7 +152,7 @@ int CMatch::StartMatch(int m, int friendIndex) {
 void CMatch::th_match(void* param) {
     CMatch* m = static_cast<CMatch*>(param);
     klvLockMutex(kMutex);
-    std::printf("DWC_ConnectToAnybodyAsync\n");
+    cprintf("DWC_ConnectToAnybodyAsync\n");
     if (m->mode == 3) {
         u8 one = u8(m->friend_index);
         const u8* list = nullptr;
@@ -205,7 +214,7 @@ int CMatch::evalCallback(int index, void* param) {
 
 void CMatch::matchedSCCallback(int err, BOOL cancel, BOOL self, BOOL isServer, int index, void* param) {
     CMatch* m = static_cast<CMatch*>(param);
-    std::printf("Match err:%d, cancel:%d, self:%d isServer:%d index:%d \n", err, int(cancel), int(self),
+    cprintf("Match err:%d, cancel:%d, self:%d isServer:%d index:%d \n", err, int(cancel), int(self),
                 int(isServer), index);
     if (err == 0) {
         if (cancel == 1) return;
@@ -220,17 +229,17 @@ void CMatch::matchedSCCallback(int err, BOOL cancel, BOOL self, BOOL isServer, i
         }
         return;
     }
-    if (err == 11) std::printf("Server not found\n");
-    else if (err != 24) std::printf("Match Error\n");
+    if (err == 11) cprintf("Server not found\n");
+    else if (err != 24) cprintf("Match Error\n");
     m->error = 1;
     CError::Inst()->ErrorCheck();
 }
 
-void CMatch::newClientCallback(int index, void*) { std::printf("New Client is connecting(idx %d)...\n", index); }
+void CMatch::newClientCallback(int index, void*) { cprintf("New Client is connecting(idx %d)...\n", index); }
 BOOL CMatch::connectAttemptCallback(u8*, void*) { return 1; }
 void CMatch::suspendCallback(int result, BOOL suspend, void*) {
-    if (result == 0) std::printf("<SAMPLE> suspend successfly. suspend is (%s).\n", suspend ? "TRUE" : "FALSE");
-    else std::printf("suspend error! result is (%d). suspend is (%s).\n", result, suspend ? "TRUE" : "FALSE");
+    if (result == 0) cprintf("<SAMPLE> suspend successfly. suspend is (%s).\n", suspend ? "TRUE" : "FALSE");
+    else cprintf("suspend error! result is (%d). suspend is (%s).\n", result, suspend ? "TRUE" : "FALSE");
 }
 void CMatch::closeCallback(int, BOOL, BOOL, u8, int, void*) {}
 void CMatch::sendCallback(int, u8, void*) {}
@@ -375,24 +384,29 @@ int CMatch::_SendData(SEND_BUFF* q, bool reliable, int aid, int max) {
     return 0;
 }
 
+void DivisionPiece(u8* piece, const RECV_DATA_HEADER& inner, const void* message, int k) {
+    const s32 length = inner.length;
+    std::memset(piece, 0, PIECE_DATA);
+    put_be16(piece, u16(DivisionCount(length)));
+    put_be16(piece + 2, u16(k));
+    put_be16(piece + 4, u16(s16(inner.command)));
+    put_be16(piece + 6, u16(s16(inner.sub)));
+    if (k == 0) {
+        std::memcpy(piece + 24, &inner, PACKET_HEADER);
+        return;
+    }
+    const s32 from = (k - 1) * PIECE_BYTES;
+    const s32 take = length - from < PIECE_BYTES ? length - from : PIECE_BYTES;
+    if (take > 0) std::memcpy(piece + 24, static_cast<const u8*>(message) + from, size_t(take));
+}
+
 void CMatch::_SendDivisionDataRequest(const RECV_DATA_HEADER*, const DIVISION_DESC* desc) {
     const s32 length = desc->inner.length;
     const int n = DivisionCount(length);
     if (length < 0 || n > PIECE_MAX) sys_err_prt("wi-fi Send size over.");
-    const u8* msg = static_cast<const u8*>(desc->data);
     for (int k = 0; k < n; k++) {
-        u8 piece[PIECE_DATA] = {};
-        put_be16(piece, u16(n));
-        put_be16(piece + 2, u16(k));
-        put_be16(piece + 4, u16(s16(desc->inner.command)));
-        put_be16(piece + 6, u16(s16(desc->inner.sub)));
-        if (k == 0) {
-            std::memcpy(piece + 24, &desc->inner, PACKET_HEADER);
-        } else {
-            const s32 from = (k - 1) * PIECE_BYTES;
-            const s32 take = length - from < PIECE_BYTES ? length - from : PIECE_BYTES;
-            if (take > 0) std::memcpy(piece + 24, msg + from, size_t(take));
-        }
+        u8 piece[PIECE_DATA];
+        DivisionPiece(piece, desc->inner, desc->data, k);
         RECV_DATA_HEADER h{};
         h.kind = KIND_RELIABLE;
         h.aid = 0xFF;
@@ -411,17 +425,28 @@ void CMatch::RecvDivision(const RECV_DATA_HEADER* h, const void* piece) {
     }
     RECV_DATA_DIVISION& d = division[h->aid];
     const int r = d.Unite(*h, static_cast<const u8*>(piece));
+    if (r == -2) {
+        wifi_reject(CMD_PIECE, "split message inside a split message");
+        return;
+    }
+    if (r == -3) return;
     if (r < 0) {
         wifi_reject(CMD_PIECE, "piece outside the transfer");
         return;
     }
     if (r == 0) return;
-    RECV_DATA_HEADER inner = d.header;
+    const RECV_DATA_HEADER inner = d.header;
+    // The buffer is free before the message is handed on, so nothing it leads to finds a transfer
+    // still whole; the data stays in place until the sender's next piece, which cannot come
+    // before this call returns.
+    d.Clear();
+    if (SplitInsideSplit(s16(inner.command))) {
+        wifi_reject(CMD_PIECE, "split message inside a split message");
+        return;
+    }
     void* data = inner.length > 0 ? d.data : nullptr;
-    // The message is handed on before the buffer clears: its data stays until the next piece.
     if (inner.kind & 0x80) recv_command_menu(&inner, data);
     else recv_command(&inner, data);
-    d.Clear();
 }
 
 // Packets run back to back; a packet whose length leaves the datagram ends it.

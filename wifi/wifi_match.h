@@ -66,7 +66,8 @@ struct RECV_DATA_DIVISION {
     s16 sub;
     RECV_DATA_HEADER header;
     u8 data[PIECE_MAX * PIECE_BYTES];
-    // -1 refused (the buffer unchanged), 0 taken, 1 the message is whole.
+    // -1 refused; -2 the first piece, -3 a later piece, of a split transfer inside one, refused
+    // (the buffer unchanged in all three); 0 taken, 1 the message is whole.
     int Unite(const RECV_DATA_HEADER& h, const u8* piece);
     void Clear();
 };
@@ -124,10 +125,19 @@ public:
 // The open search's accept rule: own and candidate rank (0 or above 99,999 unranked), own mode and
 // the candidate's user type.
 bool MatchAccept(s32 ownRank, s32 ownMode, s32 candRank, s32 candType);
+// Piece k of the split transfer of a message (`inner` its header, `message` its bytes):
+// PIECE_DATA bytes.
+void DivisionPiece(u8* piece, const RECV_DATA_HEADER& inner, const void* message, int k);
+// Commands that cannot travel inside a split message: the split transfer's own.
+bool SplitInsideSplit(s16 command);
 // Pieces a split message of `length` bytes travels in.
 int DivisionCount(s32 length);
 
 // ---- The lock-step record ----
+
+// a - b between frame numbers, wrapping: the partner's numbers are its own and may lie anywhere.
+inline s32 FrameDiff(s32 a, s32 b) { return s32(u32(a) - u32(b)); }
+inline s32 FrameAdd(s32 a, s32 b) { return s32(u32(a) + u32(b)); }
 
 // One player's state as the home console sends it in a reset.
 struct SEND_RESET_PLAYER {

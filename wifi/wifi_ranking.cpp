@@ -6,6 +6,7 @@
 #include <string>
 
 #include "library/klv_work.h"
+#include "library/wii_debug.h"
 #include "wifi/wifi_manager.h"
 
 namespace wifi {
@@ -49,7 +50,7 @@ int CRanking::LibInit() {
     const WIFI_SETTINGS& s = wifi_settings();
     const std::string init = std::string(s.ranking_token) + "velkorawii";
     const int r = DWC_RnkInitialize(init.c_str(), roster ? &roster->user : nullptr);
-    if (r != DWC_RNK_SUCCESS) std::printf("DWC_RnkInitialize error [%d]\n", r);
+    if (r != DWC_RNK_SUCCESS) cprintf("DWC_RnkInitialize error [%d]\n", r);
     if (r == DWC_RNK_SUCCESS || r == DWC_RNK_ERROR_INIT_ALREADYINITIALIZED) flags |= FLAG_INIT;
     else last_error = r;
     return r;
@@ -74,7 +75,7 @@ void printRequestError(int r) {
                        : r == DWC_RNK_ERROR_INVALID_KEY       ? "invalid key"
                        : r == DWC_RNK_ERROR_NOMEMORY          ? "nomemory"
                                                               : nullptr;
-    if (what) std::printf("[err]DWC_RnkPutScoreAsync %s\n", what);
+    if (what) cprintf("[err]DWC_RnkPutScoreAsync %s\n", what);
 }
 }  // namespace
 
@@ -145,7 +146,7 @@ void CRanking::readResult() {
     }
     if (ok) return;
     row_count = 0;
-    std::printf("[err]DWC_RnkGetState [code:%d]\n", DWC_RnkGetState());
+    cprintf("[err]DWC_RnkGetState [code:%d]\n", DWC_RnkGetState());
     CError* e = CError::Inst();
     if (e->ErrorCheck() == 0 && !e->IsError()) e->SetAppError(ERROR_TYPE_APPLI_RANKING);
 }
@@ -163,16 +164,18 @@ void CRanking::Exec() {
     const bool download = (flags & FLAG_RECV) != 0;
     flags &= ~u32(FLAG_SEND | FLAG_RECV);
     if (DWC_RnkGetState() != DWC_RNK_STATE_COMPLETED) {
-        std::printf("[err]DWC_RnkGetState [code:%d]\n", DWC_RnkGetState());
+        cprintf("[err]DWC_RnkGetState [code:%d]\n", DWC_RnkGetState());
         CError* e = CError::Inst();
         if (e->ErrorCheck() == 0 && !e->IsError()) e->SetAppError(ERROR_TYPE_APPLI_RANKING);
         return;
     }
-    std::printf("DWC_RnkProcess Succeeded \n");
+    cprintf("DWC_RnkProcess Succeeded \n");
     last_error = 0;
     if (download) readResult();
 }
 
+// Only the rows the service sent are stored, each with a rank of 1 or more; the rest of the list
+// stays empty (rank 0), so that nobody is shown who is not on the service.
 void CRanking::SetDownloadData(USER_SVDT* svdt) {
     if (mode != DWC_RNK_GET_MODE_TOPLIST && mode != DWC_RNK_GET_MODE_NEAR) {
         std::fprintf(stderr, "wifi ranking not mode.\n");
@@ -181,40 +184,49 @@ void CRanking::SetDownloadData(USER_SVDT* svdt) {
     USER_SVDT_RANKING* rk = RankingOf(svdt);
     be<s32>* ranks = mode == DWC_RNK_GET_MODE_TOPLIST ? rk->top_rank : rk->near_rank;
     RANKING_DATA* out = mode == DWC_RNK_GET_MODE_TOPLIST ? rk->top : rk->near;
-    s32 rank[RANKING_ROWS] = {};
-    RANKING_DATA stored[RANKING_ROWS];
+    const int n = int(std::min<u32>(row_count, RANKING_ROWS));
+    s64 rank[RANKING_ROWS] = {};  // the service's order may lie anywhere
+    RANKING_DATA stored[RANKING_ROWS] = {};
     auto score = [this](int i) { return s32(list[i].score); };
     if (mode == DWC_RNK_GET_MODE_TOPLIST) {
-        for (int i = 0; i < RANKING_ROWS; i++) {
+        for (int i = 0; i < n; i++) {
             stored[i] = list[i];
             rank[i] = i > 0 && score(i) == score(i - 1) ? rank[i - 1] : i + 1;
         }
+    } else if (n == 0) {
+        rk->own_rank = 0;  // the service has no row for the player
     } else {
         // The own row (the first downloaded) goes after every other row that scores higher.
         const s32 own = s32(rows[0].order);
         const s32 s = score(0);
         rk->own_rank = own;
         int g = 0;
-        while (g < RANKING_ROWS - 1 && score(g + 1) > s) g++;
+        while (g < n - 1 && score(g + 1) > s) g++;
         for (int i = 0; i < g; i++) stored[i] = list[i + 1];
         stored[g] = list[0];
-        for (int i = g + 1; i < RANKING_ROWS; i++) stored[i] = list[i];
+        for (int i = g + 1; i < n; i++) stored[i] = list[i];
         rank[g] = own;
         for (int a = 0, i = 0; i < g; i++) {
             if (i == 0 || s32(stored[i].score) != s32(stored[i - 1].score)) a = i;
-            rank[i] = own - (g - a);
+            rank[i] = s64(own) - (g - a);
         }
-        for (int a = g, i = g + 1; i < RANKING_ROWS; i++) {
+        for (int a = g, i = g + 1; i < n; i++) {
             if (s32(stored[i].score) != s32(stored[i - 1].score)) a = i;
-            rank[i] = s32(stored[i].score) == s ? own : own + (a - g);
+            rank[i] = s32(stored[i].score) == s ? own : s64(own) + (a - g);
         }
     }
-    std::sort(stored, stored + RANKING_ROWS,
+    std::sort(stored, stored + n,
               [](const RANKING_DATA& a, const RANKING_DATA& b) { return CompareRankingData(&a, &b) < 0; });
     for (int i = 0; i < RANKING_ROWS; i++) {
-        ranks[i] = std::min(rank[i], RANKING_RANK_MAX);
+        ranks[i] = i < n ? s32(std::clamp<s64>(rank[i], 1, RANKING_RANK_MAX)) : 0;
         out[i] = stored[i];
     }
+}
+
+int RankingRowsReceived(const be<s32>* ranks) {
+    int n = 0;
+    while (n < RANKING_ROWS && s32(ranks[n]) > 0) n++;
+    return n;
 }
 
 }  // namespace wifi

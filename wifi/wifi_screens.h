@@ -36,13 +36,3 @@ namespace WIFI_RANKINGLIST {
 void Task_Confirm(int phase, void* work);
 }
 
-// The screens still to come play from this script: each ends after `frames` frames with the
-// result of its id (1 next, -1 back). Every start of a screen is counted in `opened`, by screen id.
-struct WIFI_SCREEN_STANDIN {
-    int result[15] = {0, 1, 1, 1, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1, 1};
-    int frames = 1;
-    int opened[15] = {};
-};
-WIFI_SCREEN_STANDIN& wifi_screen_standin();
-// The step of a screen still to come (work: the menus' task stack).
-void wifi_screen_standin_task(int screen, int phase, void* work);

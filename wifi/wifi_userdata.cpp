@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "library/wii_debug.h"
 #include "wifi/wifi_manager.h"
 
 namespace {
@@ -70,19 +71,19 @@ u64 CUserData::GetMyFriendCodeInit() {
 void CUserData::requestUpdate() {
     if (!DWC_UpdateServersAsync(nullptr, updateServersCallback, this, friendStatusCallback, this,
                                 deleteFriendCallback, this))
-        std::printf("DWC_UpdateServersAsync() call Failed\n");
+        cprintf("DWC_UpdateServersAsync() call Failed\n");
 }
 
 int CUserData::_AddFriend(int slot, u64 code) {
     if (!DWC_CheckFriendKey(&user, code)) {
-        std::printf("invalid friend code\n");
+        cprintf("invalid friend code\n");
         return -1;
     }
     if (code == GetMyFriendCode()) return -5;
     if (slot < 0) {
         for (slot = 0; slot < 32 && DWC_IsValidFriendData(&friends[slot]); slot++) {}
         if (slot == 32) {
-            std::printf("Too many friends:)\n");
+            cprintf("Too many friends:)\n");
             return -2;
         }
     } else {
@@ -149,10 +150,10 @@ int CUserData::GetFriendStat(int slot) {
 void CUserData::updateServersCallback(int error, BOOL changed, void* param) {
     CUserData* r = static_cast<CUserData*>(param);
     if (error != 0) {
-        std::printf("Error\n");
+        cprintf("Error\n");
         return;
     }
-    std::printf("Update Servers succeeded.\n");
+    cprintf("Update Servers succeeded.\n");
     if (changed) r->dirty = 1;
 }
 

@@ -319,9 +319,11 @@ const char* optOnline(HostOptions& o, const char* a) {
     const size_t colon = v.rfind(':');
     long long port = 0;
     std::string host = colon == std::string::npos ? "" : v.substr(0, colon);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    const bool hostOk = !host.empty() && host.find_first_of(" \t/") == std::string::npos &&
-                        (host.find(':') == std::string::npos || v.front() == '[');
+    // An address in brackets is whole, closed just before the port's colon.
+    const bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
+    if (bracketed) host = host.substr(1, host.size() - 2);
+    const bool hostOk = !host.empty() && host.find_first_of(" \t/[]") == std::string::npos &&
+                        (host.find(':') == std::string::npos || bracketed);
     if (!hostOk || colon == std::string::npos || !parseInt(v.substr(colon + 1).c_str(), 1, 65535, &port)) {
         err = std::string("--online ") + a + ": expected HOST:PORT";
         return err.c_str();
@@ -399,6 +401,13 @@ void printHelp() {
         if (int(left.size()) < kColumn) std::printf("  %-*s %s\n", kColumn, left.c_str(), d.help);
         else std::printf("  %s\n  %-*s %s\n", left.c_str(), kColumn, "", d.help);
     }
+    std::printf("\nplaying online (two games meet through the service):\n"
+                "  game-service --dir DIR              start the service once (beside game in the build folder;\n"
+                "                                      DIR keeps its players; 127.0.0.1:28910, --listen ADDR --port N)\n"
+                "  game --online HOST:PORT             each player's game names it (default 127.0.0.1:28910), then\n"
+                "                                      chooses online play in the main menu\n"
+                "  game --online HOST:PORT --online-match A\n"
+                "                                      in two games at once: one match without the menus, team A\n");
     std::printf("\nexit codes:\n"
                 "  %-3d power off (also the end of --frames)\n"
                 "  %-3d bad command line or input script\n"
@@ -408,7 +417,8 @@ void printHelp() {
                 "  %-3d fatal error\n"
                 "  %-3d an output asked for (--shot, --shots-every, --state-hash, --audio-out, --sound-log,\n"
                 "      --record-load-cache, standard output) could not be written or taken (one found\n"
-                "      unwritable before the first frame is a bad command line)\n",
+                "      unwritable before the first frame is a bad command line), or the result of\n"
+                "      --online-match could not be given (an online error, no opponent, the frames ran out first)\n",
                 OS_EXIT_POWER_OFF, OS_EXIT_BAD_COMMAND_LINE, OS_EXIT_RESTART, OS_EXIT_MENU,
                 OS_EXIT_DATA_MANAGER, OS_EXIT_FATAL, OS_EXIT_OUTPUT);
 }

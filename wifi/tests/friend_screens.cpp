@@ -98,7 +98,6 @@ protected:
         klvwk.frames_f = 1.0f;
         wifi_standin_reset();
         wifi::CError::Inst()->Clear();
-        wifi_screen_standin() = WIFI_SCREEN_STANDIN();
         cur_maph = 2;
         cur_mapl = 30;
         DWCHostSetSearching(false);

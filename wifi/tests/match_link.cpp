@@ -46,6 +46,18 @@ std::vector<u8> packet(u8 kind, s16 command, s16 sub, const void* data, s32 leng
     return out;
 }
 
+// The pieces of a split transfer of `msg` as a sender makes them.
+std::vector<std::vector<u8>> split_pieces(s16 cmd, const std::vector<u8>& msg) {
+    wifi::RECV_DATA_HEADER inner{};
+    inner.kind = wifi::KIND_RELIABLE;
+    inner.aid = 0xFF;
+    inner.command = cmd;
+    inner.length = s32(msg.size());
+    std::vector<std::vector<u8>> out(size_t(wifi::DivisionCount(inner.length)), std::vector<u8>(wifi::PIECE_DATA));
+    for (size_t k = 0; k < out.size(); k++) wifi::DivisionPiece(out[k].data(), inner, msg.data(), int(k));
+    return out;
+}
+
 std::vector<u8> be12(s32 a, s32 b, s32 c) {
     std::vector<u8> p(12);
     put_be32(p.data(), u32(a)), put_be32(p.data() + 4, u32(b)), put_be32(p.data() + 8, u32(c));
@@ -309,12 +321,20 @@ TEST_F(Link, HostileCommandsAreDroppedWithOneLineEach) {
     auto bytes = [](const void* p, size_t n) { return std::vector<u8>(static_cast<const u8*>(p), static_cast<const u8*>(p) + n); };
     std::vector<u8> piece(wifi::PIECE_DATA);
     put_be16(piece.data(), 2), put_be16(piece.data() + 2, 64);
+    // A split message that is itself the first piece of a split transfer of the same shape: whole,
+    // it would be handed back to the reassembly as a whole message again, without end.
+    const std::vector<std::vector<u8>> nested = split_pieces(wifi::CMD_PIECE, split_pieces(wifi::CMD_PIECE, piece)[0]);
+    ASSERT_EQ(nested.size(), 3u);
     struct Case {
         s16 command, sub;
         std::vector<u8> data;
         const char* line;
+        std::vector<std::vector<u8>> more = {};  // packets of the same command that follow
     } cases[] = {
         {4, 0, piece, "wifi cmd 4 rejected: piece outside the transfer"},
+        {4, 0, nested[0], "wifi cmd 4 rejected: split message inside a split message", {nested[1], nested[2]}},
+        {4, 0, split_pieces(wifi::CMD_DIVISION, std::vector<u8>(16))[0],
+         "wifi cmd 4 rejected: split message inside a split message", {split_pieces(wifi::CMD_DIVISION, std::vector<u8>(16))[1]}},
         {4, 0, std::vector<u8>(100), "wifi cmd 4 rejected: wrong payload size"},
         {1011, 0, {}, "wifi cmd 1011 rejected: wrong payload size"},
         {1007, 0, be12(5, 0, 1), "wifi cmd 1007 rejected: outside phase 2"},
@@ -336,10 +356,18 @@ TEST_F(Link, HostileCommandsAreDroppedWithOneLineEach) {
         const std::vector<u8> was = before();
         testing::internal::CaptureStderr();
         command(c.command, c.sub, c.data);
+        for (const std::vector<u8>& d : c.more) command(c.command, c.sub, d);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, std::string(c.line) + "\n") << c.command;
         EXPECT_EQ(before(), was) << c.line;
+        EXPECT_EQ(m->division[1].mask, 0u) << c.line << ": no transfer left open";
     }
+    // The link plays on: a settings transfer after them is whole and taken.
+    wifi::NETWORK_SETTING delay7{};
+    delay7.flags = 2, delay7.delay = 7;
+    for (const std::vector<u8>& d : split_pieces(wifi::CMD_SETTING, bytes(&delay7, sizeof delay7)))
+        command(wifi::CMD_PIECE, 0, d);
+    EXPECT_EQ(s16(wifi::MatchUserInfo(1)->setting.delay), 7);
     // 1011 with member 11 while a reset waits for it.
     info().phase = 14;
     testing::internal::CaptureStderr();

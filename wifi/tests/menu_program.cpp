@@ -36,7 +36,6 @@ protected:
         ServiceTest::SetUp();
         Savedata_InitSavedata();
         wifi_standin_reset();
-        wifi_screen_standin() = WIFI_SCREEN_STANDIN();
         app_wk.flag = 0;
         app_wk.wifi_flag = 0;
         w = new MenuWiFi_WORK();
@@ -367,7 +366,6 @@ TEST_F(MenuProgram, TheMainTaskOpensTheErrorOnceAndNotDuringAPauseQuestion) {
     SavedataSys()->flag = 1;
     own_code(true);
     cur_mapl = 29;
-    wifi_screen_standin().frames = 1000;
     program.Push(MenuWiFi_MainTask, &program);
     start_main();
     w->task.Clear();

@@ -85,7 +85,6 @@ TEST_F(MenuService, ASecondInvitingFriendIsRefusedWhileOneIsAnswered) {
     cTASK program;
     program.Create(2);
     // the friend in slot 2 is being answered; a screen runs under the question
-    wifi_screen_standin().frames = 1000;
     w->task.Push(stay_screen, &w->task);
     w->flag |= MWF_INVITE_ACCEPT | MWF_ERROR_CHECK;
     w->invite_slot = 2;

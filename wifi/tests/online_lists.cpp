@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -203,9 +204,9 @@ protected:
     std::vector<int> order(int n) { return std::vector<int>(m->friend_order, m->friend_order + n); }
 
     // ---- the ranking list against the service ----
-    void serve_table() {
+    void serve_table(bool table = true) {
         const auto dir = gametest::freshDir("wifi_online_screens");
-        ASSERT_TRUE(load_table(dir.string()));
+        if (table) ASSERT_TRUE(load_table(dir.string()));
         const int port = gametest::startService(svc, dir, 60);
         ASSERT_GT(port, 0);
         DWCHostSetService(("127.0.0.1:" + std::to_string(port)).c_str());
@@ -507,6 +508,65 @@ TEST_F(OnlineLists, RankingListOfAPlayerNotRankedYet) {
     ASSERT_TRUE(until(rl()->task, RL::Task_Loop));
     frame();
     EXPECT_EQ(HelpBar_GetTextID(), 7466) << "the top list still works";
+}
+
+// A service with nobody else on it: both lists hold the one row it sent, the own, and nothing
+// below it is drawn, ranked or reached by the cursor.
+TEST_F(OnlineLists, RankingListShowsOnlyTheRowsTheServiceSent) {
+    serve_table(false);
+    login("Solo", 300, true, 3, 5000);
+    open_ranking();
+    for (int list : {1, 0}) {
+        SCOPED_TRACE(list);
+        EXPECT_EQ(rl()->cur_list, list);
+        EXPECT_EQ(rl()->rows, 1);
+        EXPECT_EQ(rl()->top_max, 0);
+        const std::vector<std::string> t = texts();
+        EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string& x) { return x.find(values(7464, {1})) != std::string::npos; }), 1)
+            << "one rank";
+        EXPECT_FALSE(shows(t, RL::RowName(""))) << "no nameless row below the own";
+        for (u32 dir : {u32(PAD_DOWN), u32(PAD_UP), u32(PAD_DOWN)}) frame(dir);
+        EXPECT_EQ(own_index(), 0);
+        if (list == 1) {
+            pictures("wifi_ranking_one_row");
+            frame(PAD_LEFT);
+            ASSERT_TRUE(until(rl()->task, RL::Task_Loop));
+        }
+    }
+}
+
+// A list the service sent no rows for says so, and the cursor and the details have nothing to take.
+TEST_F(OnlineLists, AnEmptyRankingListSaysSo) {
+    wifi::USER_SVDT_RANKING* rk = wifi::RankingOf(&SavedataSys()->online);
+    rk->own_rank = 4;
+    rk->own.score = 300;
+    rk->own.hours = 1;
+    std::snprintf(rk->own.nickname, sizeof rk->own.nickname, "Solo");
+    rk->near[0] = rk->own;
+    rk->near_rank[0] = 4;
+    rl()->cur_list = 0;
+    rl()->task.Clear();
+    open(RL::Task_Main);
+    ASSERT_TRUE(until(rl()->task, RL::Task_Loop));
+    frame();
+    EXPECT_EQ(rl()->rows, 0);
+    const std::vector<std::string> t = texts();
+    EXPECT_TRUE(shows(t, MESSGet(1, 7459)));
+    EXPECT_TRUE(shows(t, MESSGet(1, 7460)));
+    EXPECT_FALSE(shows(t, values(7464, {1})));
+    EXPECT_EQ(HelpBar_GetTextID(), 7467) << "no A in the help";
+    pictures("wifi_ranking_empty");
+    frame(PAD_DOWN);
+    frame(btn(BTN_OK));
+    EXPECT_EQ(rl()->task.entries[rl()->task.top].step, RL::Task_Loop) << "no details";
+    EXPECT_EQ(rl()->details_shown, 0);
+    frame(PAD_RIGHT);
+    ASSERT_TRUE(until(rl()->task, RL::Task_Loop));
+    EXPECT_EQ(rl()->cur_list, 1);
+    EXPECT_EQ(rl()->rows, 1);
+    EXPECT_EQ(own_index(), 0);
+    frame();
+    EXPECT_EQ(HelpBar_GetTextID(), 7466);
 }
 
 TEST_F(OnlineLists, FailedRefreshLeadsTheErrorFlowToTheOwnRecord) {

@@ -2,6 +2,7 @@
 // budget, the score a match adds, and uploads and lists against a running game-service (127.0.0.1).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -116,13 +117,21 @@ TEST_F(Ranking, StoredListsAndTheirRanks) {
          {8, 8, 10, 10, 12}, 2},
         {"nearby: everyone higher", 2, 40, higher, {1000, 990}, {21, 22}, 19},
         {"rank above the limit", 2, 120000, {500, 700, 400}, {700, 500, 400}, {99999, 99999, 99999}, 1},
+        // a service's order far below 1 still ranks every row it sent 1 or more
+        {"order below 1", 2, 0x80000001u, {500, 700, 400}, {700, 500, 400}, {1, 1, 1}, -1},
+        {"top list, nothing sent", 1, 0, {}, {}, {}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Savedata_InitSavedata();
+        // what an earlier download left: a full list
+        for (int i = 0; i < wifi::RANKING_ROWS; i++) {
+            part()->top_rank[i] = part()->near_rank[i] = 1;
+            part()->top[i] = part()->near[i] = record(50, 1, "gone");
+        }
         std::vector<RANKING_DATA> recs;
         for (size_t i = 0; i < c.scores.size(); i++) recs.push_back(record(c.scores[i], s16(i + 1), i == 0 ? "own" : "peer"));
-        recs[0].face = 0;  // first among equal scores
+        if (!recs.empty()) recs[0].face = 0;  // first among equal scores
         download(c.mode, recs, c.order);
         rk->SetDownloadData(svdt());
         const be<s32>* ranks = c.mode == 1 ? part()->top_rank : part()->near_rank;
@@ -131,6 +140,14 @@ TEST_F(Ranking, StoredListsAndTheirRanks) {
             EXPECT_EQ(s32(rows[i].score), c.stored[i]) << i;
             EXPECT_EQ(s32(ranks[i]), c.ranks[i]) << i;
         }
+        // The rows the service did not send stay empty and unranked: nobody is listed who is not there.
+        const int sent = int(std::min<size_t>(c.scores.size(), wifi::RANKING_ROWS));
+        EXPECT_EQ(wifi::RankingRowsReceived(ranks), sent);
+        const RANKING_DATA none{};
+        for (int i = sent; i < wifi::RANKING_ROWS; i++) {
+            EXPECT_EQ(s32(ranks[i]), 0) << i;
+            EXPECT_EQ(std::memcmp(&rows[i], &none, sizeof none), 0) << i;
+        }
         if (c.own_at >= 0) {
             EXPECT_STREQ(rows[c.own_at].nickname, "own");
             EXPECT_EQ(s32(ranks[c.own_at]), std::min<s32>(s32(c.order), 99999));
@@ -138,6 +155,13 @@ TEST_F(Ranking, StoredListsAndTheirRanks) {
         }
         if (c.mode == 1) EXPECT_EQ(s32(part()->own_rank), 0);  // a top list leaves the own rank
     }
+    // A nearby list without the own row: the player is not on the service.
+    Savedata_InitSavedata();
+    part()->own_rank = 12;
+    download(2, {}, 0);
+    rk->SetDownloadData(svdt());
+    EXPECT_EQ(s32(part()->own_rank), 0);
+    EXPECT_EQ(wifi::RankingRowsReceived(part()->near_rank), 0);
     // Any other mode stores nothing.
     Savedata_InitSavedata();
     download(0, {record(700)}, 3);

@@ -29,6 +29,9 @@ inline wifi::CMatch* startOnline() {
     m->user_info[1].connect = 1;
     m->hosts = 2;
     m->ClearQueues();
+    // each input starts without a split transfer under way
+    m->division[0].Clear();
+    m->division[1].Clear();
     return m;
 }
 

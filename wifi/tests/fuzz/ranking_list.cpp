@@ -34,12 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const wifi::USER_SVDT_RANKING* part = wifi::RankingOf(svdt);
         const wifi::RANKING_DATA* rows = mode == 1 ? part->top : part->near;
         const be<s32>* ranks = mode == 1 ? part->top_rank : part->near_rank;
+        // Only the rows sent are listed, each ranked; the others are empty.
+        const int sent = count < wifi::RANKING_ROWS ? int(count) : wifi::RANKING_ROWS;
+        if (wifi::RankingRowsReceived(ranks) != sent) __builtin_trap();
         for (int i = 0; i < wifi::RANKING_ROWS; i++) {
-            if (std::memchr(rows[i].nickname, 0, sizeof rows[i].nickname) == nullptr) __builtin_trap();
-            if (std::memchr(rows[i].nickname, '#', sizeof rows[i].nickname) != nullptr) __builtin_trap();
-            if (s32(ranks[i]) > wifi::RANKING_RANK_MAX) __builtin_trap();
+            const char* name = rows[i].nickname;
+            const void* end = std::memchr(name, 0, sizeof rows[i].nickname);
+            if (end == nullptr) __builtin_trap();
+            // what is shown ends at the terminator: no mark of the text codes before it
+            if (std::memchr(name, '#', size_t(static_cast<const char*>(end) - name)) != nullptr) __builtin_trap();
+            if (s32(ranks[i]) > wifi::RANKING_RANK_MAX || (i < sent) != (s32(ranks[i]) > 0)) __builtin_trap();
             if (s32(rows[i].score) < 0 || s32(rows[i].score) > wifi::RANKING_SCORE_MAX) __builtin_trap();
-            if (i > 0 && wifi::CompareRankingData(&rows[i - 1], &rows[i]) > 0) __builtin_trap();
+            if (i > 0 && i < sent && wifi::CompareRankingData(&rows[i - 1], &rows[i]) > 0) __builtin_trap();
         }
     }
     return 0;

@@ -1,5 +1,6 @@
 // Split-transfer pieces into one sender's reassembly buffer: the input is cut into 1,396-byte
-// pieces; a refused piece leaves the buffer as it was, a whole message fits its piece count.
+// pieces; a refused piece leaves the buffer as it was, a whole message fits its piece count and is
+// never a split transfer itself.
 #include <cstdlib>
 #include <cstring>
 #include "library/tests/fuzz/fuzz_arena.h"
@@ -19,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r == 1) {
             const s32 len = d->header.length;
             if (len < 0 || wifi::DivisionCount(len) != d->count) std::abort();
+            // a whole message is never a split transfer itself: it would come back here without end
+            if (wifi::SplitInsideSplit(s16(d->header.command)) || wifi::SplitInsideSplit(d->command)) std::abort();
             d->Clear();
         }
     }
