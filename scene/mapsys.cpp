@@ -242,9 +242,10 @@ namespace {
 int match_frames;
 
 void match_way(int step) {
-    if (step == MAPPRG_TOPLOOP) {
-        match_frames = 0;
+    if (step == MAPPRG_DATASET) {
         MatchEntry_Boot();
+    } else if (step == MAPPRG_TOPLOOP) {
+        match_frames = 0;
         start_loader(thDataLoad);
     } else if (step == MAPPRG_EXEC && match_frames <= 60) {
         if (match_frames < 60) match_frames++;

@@ -37,6 +37,11 @@ TEST(Options, FirstOptionsReachTheRecord) {
     // The rasteriser's threads: as asked, else the host's cores up to four.
     parse({"--gx-threads", "3"});
     EXPECT_EQ(hostOptions().gxThreads, 3);
+    // The online service: a name or an address, a v6 address whole in brackets.
+    for (const char* service : {"127.0.0.1:28910", "localhost:1", "[::1]:28910"}) {
+        parse({"--online", service});
+        EXPECT_EQ(hostOptions().online, service);
+    }
     parse({});
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     EXPECT_EQ(hostOptions().gxThreads, std::clamp(cores, 1, 4));
@@ -89,6 +94,13 @@ TEST(OptionsDeathTest, BadCommandLinesEndWithCodeTwo) {
         {"--match", "3,4", "--match-pad", "0"},
         {"--match", "3,4", "--match-pad", "-1:side1"},
         {"--match-pad", "0:side0"},
+        {"--online", "[::1"},
+        {"--online", "[::1:28910"},
+        {"--online", "[::1]x:28910"},
+        {"--online", "::1:28910"},
+        {"--online", "host]:28910"},
+        {"--online", "127.0.0.1"},
+        {"--online", "127.0.0.1:0"},
     };
     for (const auto& words : bad) {
         std::string shown;
@@ -156,5 +168,6 @@ TEST(OptionsDeathTest, HelpListsTheOptionsAndEndsWithCodeZero) {
         },
         ::testing::ExitedWithCode(0),
         "usage: game.*--headless.*--frames N.*--lang ja.en.de.fr.es.it.nl.zh-hans.zh-hant.ko.*--clock.*--fast.*"
-        "--trace.*--gx-threads N.*--help.*74  an output asked for");
+        "--trace.*--gx-threads N.*--help.*playing online.*game-service --dir DIR.*game --online HOST:PORT --online-match A"
+        ".*74  an output asked for");
 }

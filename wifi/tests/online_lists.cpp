@@ -591,6 +591,26 @@ TEST_F(OnlineLists, FailedRefreshLeadsTheErrorFlowToTheOwnRecord) {
     EXPECT_TRUE(record);
 }
 
+// ---- The matching error ----
+
+// The error pop-up after a search offers only its OK: its help says so, not the screen's before it,
+// whose B leads back (B does nothing over the pop-up).
+TEST_F(OnlineLists, TheMatchingErrorShowsItsOwnHelp) {
+    HelpBar_Start(7442);
+    for (int i = 0; i < 30; i++) frame();
+    MenuWiFi_SetMatchingError(7402);
+    open(MenuWiFi_Task_MatchingError);
+    frame();
+    EXPECT_EQ(HelpBar_GetTextID(), 2530);
+    pictures("wifi_matching_error");
+    frame(btn(BTN_CANCEL));
+    for (int i = 0; i < 20; i++) frame();
+    ASSERT_FALSE(m->task.IsEmpty());
+    EXPECT_EQ(m->task.entries[m->task.top].step, MenuWiFi_Task_MatchingError) << "B does nothing";
+    for (int i = 0; i < 60 && !m->task.IsEmpty(); i++) frame(i % 10 == 0 ? btn(BTN_OK) : 0);
+    EXPECT_TRUE(m->task.IsEmpty()) << "OK closes it";
+}
+
 // ---- Own record ----
 
 TEST_F(OnlineLists, OwnRecordShowsItsValuesAndEndsOnlyByCancel) {

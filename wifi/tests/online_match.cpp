@@ -75,6 +75,21 @@ Pair play(const std::string& name, const std::string& extra, int frames = kFrame
     return p;
 }
 
+// Both runs end by their frame limits mid-match. The one that plays on after its partner's run has
+// ended finds the partner gone and ends on the match's notice, without the result asked for.
+void expect_frame_limited(const Pair& p) {
+    int lost = 0;
+    for (int i = 0; i < 2; i++) {
+        const gametest::GameRun& r = p.runs[size_t(i)];
+        const bool gone = !lines_with(r.out, "game: --online-match: the partner stopped answering: no result").empty() ||
+                          !lines_with(r.out, "game: --online-match: an online error: no result").empty();
+        if (r.status == 74 && gone) lost++;
+        else EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(lines_with(r.out, "result:").empty()) << r.out;
+    }
+    EXPECT_LE(lost, 1) << "only the later one finds its partner gone";
+}
+
 // Frames both files hold, and those of them that differ.
 std::vector<Key> differing(const Pair& p, int* common) {
     std::vector<Key> d;
@@ -101,9 +116,10 @@ size_t line_count(const fs::path& f) {
 
 // One game is killed once both have played some lock-step frames: the other runs on alone, finds
 // the partner gone (the service's notice leaves it the only host), and leaves the match by its
-// time-out dialog for the error program, without a result line for a match that was never finished.
-// Its OK is pressed over the dialog from a frame the partner never reaches. Bounded by the frames
-// and a minute of wall time for the kill; the survivor has more frames than its partner.
+// time-out dialog for the error program, without a result line for a match that was never finished:
+// the result asked for cannot be given, a failed run. Its OK is pressed over the dialog from a frame
+// the partner never reaches. Bounded by the frames and a minute of wall time for the kill; the
+// survivor has more frames than its partner.
 TEST(OnlineMatch, APartnerKilledMidMatchEndsTheOtherThroughItsError) {
     const fs::path root = gametest::freshDir("online_match_kill");
     gametest::Child svc;
@@ -142,7 +158,8 @@ TEST(OnlineMatch, APartnerKilledMidMatchEndsTheOtherThroughItsError) {
     other.join();
     svc.end();
     ASSERT_GE(played, 150u) << "the victim never reached the lock-step";
-    EXPECT_EQ(survivor.status, 0) << survivor.out;
+    EXPECT_EQ(survivor.status, 74) << survivor.out;
+    EXPECT_EQ(lines_with(survivor.out, ": no result").size(), 1u) << survivor.out;
     EXPECT_FALSE(lines_with(survivor.out, "mchg start H:1 L:28").empty()) << "left for the error program\n"
                                                                           << survivor.out;
     EXPECT_FALSE(lines_with(survivor.out, "match abandoned").empty());
@@ -156,8 +173,8 @@ TEST(OnlineMatch, TwoGamesPlayInLockStepWithOneSeedAndAlikeHashes) {
     for (const char* link : {"", "--fault net.delay=60"}) {
         SCOPED_TRACE(*link ? link : "no faults");
         const Pair p = play("online_match_plain", link);
+        expect_frame_limited(p);
         for (int i = 0; i < 2; i++) {
-            EXPECT_EQ(p.runs[size_t(i)].status, 0) << p.runs[size_t(i)].out;
             EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
             EXPECT_FALSE(lines_with(p.runs[size_t(i)].out, "WFF_SYNC_CHECK on").empty());
         }
@@ -205,8 +222,8 @@ TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
     const Pair p = play("online_match_poke", "--fault match.poke=600");
     int poked = -1;
     size_t found = 0;  // the reset is one: either console or both at once find the flip, once
+    expect_frame_limited(p);
     for (int i = 0; i < 2; i++) {
-        EXPECT_EQ(p.runs[size_t(i)].status, 0) << p.runs[size_t(i)].out;
         const size_t n = lines_with(p.runs[size_t(i)].out, "Sync Error").size();
         EXPECT_LE(n, 1u);
         found += n;
@@ -236,25 +253,31 @@ TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
 }
 
 // The AID 1 game leaves mid-match as its pause menu's leave does: its 1100 ends the other's match by
-// the dropout, a forced end with its result line, while the leaver waits on its own notice.
+// the dropout, a forced end with its result line, while the leaver waits on its own notice to the
+// end of its frames and, without a result, fails.
 TEST(OnlineMatch, ALeaveFromThePauseEndsThePartnersMatchByTheDropout) {
     const Pair p = play("online_match_leave", "--fault match.leave=300");
     int leaver = -1;
     for (int i = 0; i < 2; i++) {
-        EXPECT_EQ(p.runs[size_t(i)].status, 0) << p.runs[size_t(i)].out;
         EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
         if (!lines_with(p.runs[size_t(i)].out, "match leave frame 300").empty()) leaver = i;
     }
     ASSERT_NE(leaver, -1) << "the AID 1 console leaves";
-    const std::string& other = p.runs[size_t(1 - leaver)].out;
-    EXPECT_FALSE(lines_with(other, "match state 13 ").empty()) << "a forced end\n" << other;
-    EXPECT_EQ(lines_with(other, "result:").size(), 1u) << other;
-    EXPECT_TRUE(lines_with(p.runs[size_t(leaver)].out, "result:").empty()) << "the leaver has no result";
+    const gametest::GameRun& other = p.runs[size_t(1 - leaver)];
+    EXPECT_EQ(other.status, 0) << other.out;
+    EXPECT_FALSE(lines_with(other.out, "match state 13 ").empty()) << "a forced end\n" << other.out;
+    EXPECT_EQ(lines_with(other.out, "result:").size(), 1u) << other.out;
+    const gametest::GameRun& left = p.runs[size_t(leaver)];
+    EXPECT_TRUE(lines_with(left.out, "result:").empty()) << "the leaver has no result";
+    EXPECT_EQ(left.status, 74) << left.out;
+    EXPECT_EQ(lines_with(left.out, "game: --online-match: this game left the match: no result").size(), 1u) << left.out;
 }
 
 // A hostile partner: mid-match the AID 1 game sends one well-framed packet of each kind a peer must
-// refuse, then powers off. The other names each once and drops it, stays in lock-step until the
-// partner goes, then leaves the match by its lost-partner path and ends by its frame limit.
+// refuse (among them a split message that is itself a split transfer's first piece, which would be
+// reassembled again without end), then powers off. The other names each once and drops it, stays in
+// lock-step until the partner goes, then ends on its lost-partner notice, which nobody is there to
+// answer, without a result.
 TEST(OnlineMatch, EveryRefusedPacketOfAHostilePartnerIsNamedAndDropped) {
     const Pair p = play("online_match_rogue", "--fault match.rogue=300");
     int rogue = -1;
@@ -262,8 +285,11 @@ TEST(OnlineMatch, EveryRefusedPacketOfAHostilePartnerIsNamedAndDropped) {
         if (!lines_with(p.runs[size_t(i)].out, "match rogue frame 300").empty()) rogue = i;
     ASSERT_NE(rogue, -1) << "the AID 1 console sends them";
     const gametest::GameRun& victim = p.runs[size_t(1 - rogue)];
-    EXPECT_EQ(victim.status, 0) << victim.out;
-    for (const char* line : {"wifi cmd 4 rejected: piece outside the transfer", "wifi cmd 1011 rejected: outside phase 14",
+    EXPECT_EQ(victim.status, 74) << victim.out;
+    EXPECT_EQ(lines_with(victim.out, "game: --online-match: ").size(), 1u) << victim.out;
+    EXPECT_EQ(lines_with(victim.out, "match abandoned").size(), 1u) << "the notice's outcome";
+    for (const char* line : {"wifi cmd 4 rejected: piece outside the transfer",
+                             "wifi cmd 4 rejected: split message inside a split message", "wifi cmd 1011 rejected: outside phase 14",
                              "wifi cmd 1007 rejected: outside phase 2", "wifi cmd 101 rejected: nickname without NUL",
                              "wifi cmd 1002 rejected: pad count outside 0-3", "wifi cmd 1015 rejected: count below 0",
                              "wifi cmd 203 rejected: wrong payload size",
@@ -292,6 +318,31 @@ TEST(OnlineMatch, AFrameLimitBeforeTheMatchStartsEndsTheRunAsAFailure) {
     EXPECT_EQ(r.status, 74) << r.out;
     EXPECT_NE(r.out.find("the frame limit came before the match"), std::string::npos) << r.out;
     EXPECT_TRUE(lines_with(r.out, "result:").empty());
+    // the online library's debug lines wait for --trace
+    for (const char* debug : {"DWC_Init()", "SOInit()", "Login Success", "Match filster"})
+        EXPECT_TRUE(lines_with(r.out, debug).empty()) << debug;
+}
+
+// What the command line asks that cannot be: a team outside the table (once the boot has read it),
+// a frame limit that comes before the boot has even started the way to the match. No service is
+// needed for either.
+TEST(OnlineMatch, ATeamOutsideTheTableOrNoFramesForTheMatchAreRefused) {
+    const fs::path root = gametest::freshDir("online_match_refused");
+    const struct {
+        const char* args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--online-match 99 --frames 400", 2, "game: --online-match: team 99 is not in the team table"},
+        {"--online-match 1 --frames 10", 74, "game: --online-match: the run ended before the match: no result"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        fs::create_directories(root / "game");
+        const gametest::GameRun r = gametest::runGame(root / "game", std::string("--no-render --online 127.0.0.1:9 ") + c.args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_EQ(lines_with(r.out, c.says).size(), 1u) << r.out;
+    }
 }
 
 // Both links lose, delay, reorder and repeat datagrams: the lock-step still runs every frame alike.
@@ -299,10 +350,8 @@ TEST(OnlineMatch, ALossyLinkInBothDirectionsKeepsTheLockStep) {
     const std::string faults =
         "--fault net.loss=10 --fault net.delay=20 --fault net.jitter=20 --fault net.reorder=10 --fault net.dup=5";
     const Pair p = play("online_match_lossy", faults);
-    for (int i = 0; i < 2; i++) {
-        EXPECT_EQ(p.runs[size_t(i)].status, 0) << p.runs[size_t(i)].out;
-        EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
-    }
+    expect_frame_limited(p);
+    for (int i = 0; i < 2; i++) EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
     int common = 0;
     const std::vector<Key> d = differing(p, &common);
     EXPECT_GT(common, 100);
