@@ -21,11 +21,15 @@ int CompareRankingData(const RANKING_DATA* a, const RANKING_DATA* b) {
 
 void SanitizeRankingData(RANKING_DATA* r) {
     r->nickname[sizeof r->nickname - 1] = '\0';
-    // A two-byte character is kept whole; its second byte is never a control code.
+    // A two-byte character is kept whole; its second byte is never a control code. A first byte
+    // without a second byte that can follow it is no character: a space, the byte after it looked
+    // at on its own.
     for (size_t i = 0; i < sizeof r->nickname && r->nickname[i]; i++) {
         const u8 c = u8(r->nickname[i]);
         if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
-            if (r->nickname[i + 1] == '\0') r->nickname[i] = '\0';
+            const u8 t = u8(r->nickname[i + 1]);
+            if (t == 0) r->nickname[i] = '\0';
+            else if (t < 0x40 || t == 0x7F || t > 0xFC) r->nickname[i] = ' ';
             else i++;
         } else if (c == '#' || c < 0x20) {
             r->nickname[i] = ' ';

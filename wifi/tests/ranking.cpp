@@ -195,6 +195,7 @@ TEST_F(Ranking, RowsFromTheServiceAreMadeSafe) {
         {"control codes", "#n#R#x12ab", 0, 0, 0, 0, " n R x12ab", 0, 0, 0, 0},
         {"two-byte characters whole", "\x82\xa0#\x82\xa2", 0, 0, 0, 0, "\x82\xa0 \x82\xa2", 0, 0, 0, 0},
         {"a cut character goes", std::string(22, 'B') + "\x82\xa0", 0, 0, 0, 0, std::string(22, 'B'), 0, 0, 0, 0},
+        {"a first byte before a mark", "\xee#n\x82\x0a", 0, 0, 0, 0, "  n  ", 0, 0, 0, 0},
         {"numbers clamped", "x", -4, 200000, 12000, 7000000, "x", 98, 99999, 9999, 6911999},
         {"negative numbers", "x", 400, -1, -2, -3, "x", 98, 0, 0, 0},
     };
