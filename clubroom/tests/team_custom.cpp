@@ -17,6 +17,7 @@
 #include "clubroom/clubroom_menu_change_uniform.h"
 #include "clubroom/clubroom_menu_team.h"
 #include "clubroom/tests/room_program.h"
+#include "ui/tests/shape_testing.h"
 #include "library/klv_work.h"
 #include "library/tests/lib_testing.h"
 #include "match/MatchSetting.h"
@@ -219,6 +220,77 @@ protected:
     }
 };
 
+// The room's picture drawn again on 16:9 and on 4:3, without a step between.
+void draw_both(ClubroomManager* m, shapetest::Frame& wide, shapetest::Frame& narrow) {
+    const auto draw = [m] {
+        klvResetOT();
+        m->draw();
+    };
+    wide = shapetest::drawOn(true, draw);
+    narrow = shapetest::drawOn(false, draw);
+}
+
+// On the screen drawn both ways every piece and text of the room's menu layers stands on 4:3 106
+// pixels left of its 16:9 place: the layout moved once.
+void expect_moved_once(ClubroomManager* m, const char* what, int pieces, int texts) {
+    SCOPED_TRACE(what);
+    shapetest::Frame wide, narrow;
+    draw_both(m, wide, narrow);
+    shapetest::expectPiecesMoveOnce(narrow, wide, 3800, 4200, pieces);
+    shapetest::expectTextsMoveOnce(narrow, wide, 3800, 4200, texts);
+}
+
+// The team top, the customisation menu, its name entry, the number grid, the dial with its preview
+// and the swap question, and the emblem window, each drawn on 16:9 and on 4:3.
+TEST_F(NumberChange, OnFourThreeTheTeamScreensMoveOnce) {
+    m->reqMode(1, 23);
+    ASSERT_TRUE(until(23, 600));
+    for (int i = 0; i < 300 && ClubroomTeamTop().mode() != 4; i++) frame();
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "team top", 200, 6);
+    while (ClubroomTeamTop().cursor() != 4) frame(0x400);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(menu_ready());
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "customisation menu", 200, 5);
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 300 && C().mode() != CClubroomMenuTeamCustom::M_NAME; i++) frame();
+    ASSERT_EQ(C().mode(), CClubroomMenuTeamCustom::M_NAME);
+    for (int i = 0; i < 60; i++) frame();
+    expect_moved_once(m, "team name entry", 200, 40);
+    C().m_name.modeSwitch.lNextMode = stNameWindow::M_FINISHED;
+    C().m_name.modeSwitch.lNextParam = 0;
+    for (int i = 0; i < 300 && C().mode() == CClubroomMenuTeamCustom::M_NAME; i++) frame();
+    ASSERT_TRUE(menu_ready());
+    frame(0x800), frame(0x800);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(grid_ready());
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "number grid", 200, 10);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(dial_ready());
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "number dial", 200, 10);
+    N().m_dial = MENU_TP_DATA::GetBackNumberIdxFromTNNumber(list()[1].tn);
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 300 && N().m_mode.lMode != CClubroomNumberChange::M_CFM; i++) frame();
+    ASSERT_EQ(N().m_mode.lMode, CClubroomNumberChange::M_CFM);
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "swap question", 200, 10);
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(dial_ready());
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(grid_ready());
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(menu_ready());
+    while (C().cursor() != 2) frame(0x400);
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 300 && C().mode() != CClubroomMenuTeamCustom::M_EMBLEM; i++) frame();
+    ASSERT_TRUE(emblem_ready());
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "emblem window", 200, 2);
+}
+
 // Number 0 last, ties by player id, empty slots last: an order a sort can rely on.
 TEST_F(NumberChange, NumberOrderIsStrict) {
     UNC a{5, 0, 0, 0, 31, 1}, b{6, 0, 0, 0, 31, 1}, c{7, 3, 0, 0, 31, 1}, d{8, 3, 0, 0, 31, 1}, e{0, 0, 0, 0, 31, 0};
@@ -354,6 +426,16 @@ protected:
         return n;
     }
 };
+
+// The team's uniform list and its style window, drawn on 16:9 and on 4:3.
+TEST_F(Uniforms, OnFourThreeTheListAndItsWindowsMoveOnce) {
+    ASSERT_TRUE(custom_ready());
+    frame(0x400);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(select_ready());
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "uniform list", 200, 7);
+}
 
 TEST_F(Uniforms, ListsByModeAndOpensOnTheCurrentUniform) {
     const int player = s32(g_Savedata_Usr.team.member[0].player.get());
@@ -541,6 +623,13 @@ protected:
         return t.IsEmpty() ? nullptr : t.entries[t.top].step;
     }
 };
+
+// A player's outfit list from his status, drawn on 16:9 and on 4:3.
+TEST_F(Outfits, OnFourThreeTheOutfitListMovesOnce) {
+    ASSERT_TRUE(open_outfits());
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "outfit list", 200, 7);
+}
 
 TEST_F(Outfits, VersionsWindowCancelSettingAndGivingToAll) {
     ASSERT_TRUE(open_outfits());

@@ -475,7 +475,7 @@ protected:
     bool at(TASK_STEP s) { return until_dict([&] { return top() == s; }); }
     void point(int item) {
         const STRUC_LAYOUT& r = W()->layout[0][item];
-        fronttest::placeCursor(0, r.x.get() + r.dw.get() / 2 - W()->offset43, r.y.get() + r.dh.get() / 2);
+        fronttest::placeCursor(0, UtilityKit::PartTextX(r.x.get() + r.dw.get() / 2), r.y.get() + r.dh.get() / 2);
         frame_dict();
     }
     void point_off() {
@@ -506,7 +506,6 @@ protected:
 TEST_F(WazDict, TheTopMenuPlaysTheMovieOfTheItemUnderThePointer) {
     wiiSetWideMode(0);
     start_dict();
-    ASSERT_EQ(W()->offset43, 106);
     point(2);
     ASSERT_EQ(wvd_movie_log.plays, 1);
     const std::string want = std::string("movie/") + NameTblGet(2674 + 4 * W()->pictureVariant + 2) + ".mo";

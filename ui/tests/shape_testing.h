@@ -1,0 +1,129 @@
+// A screen drawn on both shapes: what one frame drew on 16:9 and on 4:3, and the check that the
+// 852-unit layout moved 106 pixels left on 4:3, exactly once, texts and pieces alike.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/mess.h"
+#include "library/klv_pspr.h"
+#include "library/klv_retc.h"
+#include "library/klv_work.h"
+#include "library/wii_video.h"
+#include "platform/addr.h"
+
+namespace shapetest {
+
+constexpr float kShift = 106.0f;  // the layout's move on 4:3, pixels
+
+struct Text {
+    std::string s;
+    int x, y;  // 1/16 pixel
+    int layer;
+};
+
+struct Piece {
+    int layer, tex;
+    float x0, y0, x1, y1;  // the corners' bounds, screen pixels
+};
+
+struct Frame {
+    std::vector<Text> texts;
+    std::vector<Piece> pieces;  // layer by layer, each layer in queuing order
+    // The first text holding `part` (null when none).
+    const Text* text(const std::string& part) const {
+        for (const Text& t : texts)
+            if (t.s.find(part) != std::string::npos) return &t;
+        return nullptr;
+    }
+    std::vector<Piece> on(int first, int end) const {
+        std::vector<Piece> v;
+        for (const Piece& p : pieces)
+            if (p.layer >= first && p.layer < end) v.push_back(p);
+        return v;
+    }
+};
+
+inline std::vector<Text>*& log() {
+    static std::vector<Text>* p = nullptr;
+    return p;
+}
+
+// `draw` queues one frame (the table emptied first by the caller or by it); the shape is set for
+// the call and the 16:9 one put back after.
+inline Frame drawOn(bool wide, const std::function<void()>& draw) {
+    Frame f;
+    auto* const keep = zen_text_capture;
+    log() = &f.texts;
+    zen_text_capture = [](const char* t, int x, int y, int layer) {
+        if (log() != nullptr) log()->push_back({t != nullptr ? t : "", x, y, layer});
+    };
+    wiiSetWideMode(wide ? 1 : 0);
+    draw();
+    zen_text_capture = keep;
+    log() = nullptr;
+    for (int layer = 0; klvsys.ot != nullptr && layer < KLV_OT_LAYERS; layer++) {
+        std::vector<Piece> one;
+        for (u32 a = klvsys.ot[layer].first; a; a = klvPtr<OT_TAG>(a)->next) {
+            const OT_TAG* tag = klvPtr<OT_TAG>(a);
+            if (tag->type != OTP_SPR0) continue;
+            const ENTRY_INFO* i = klvPtr<ENTRY_INFO>(tag->payload);
+            std::vector<Piece> batch;
+            for (int k = 0; k < i->count; k++) {
+                const ENTRY_PRM& p = klvPtr<ENTRY_PRM>(i->prm)[k];
+                Piece q{layer, i->tex, 1e9f, 1e9f, -1e9f, -1e9f};
+                for (auto& v : p.xy) {
+                    q.x0 = std::min(q.x0, v[0]), q.x1 = std::max(q.x1, v[0]);
+                    q.y0 = std::min(q.y0, v[1]), q.y1 = std::max(q.y1, v[1]);
+                }
+                batch.push_back(q);
+            }
+            one.insert(one.begin(), batch.begin(), batch.end());  // the layer is a stack
+        }
+        f.pieces.insert(f.pieces.end(), one.begin(), one.end());
+    }
+    wiiSetWideMode(1);
+    return f;
+}
+
+// Every text on the layers [first, end) drawn on both shapes (matched by text and height) is asked
+// for 106 pixels left of its 16:9 place on 4:3 (one with the renderer's wide code at the same place);
+// at least `atLeast` of them were compared.
+inline void expectTextsMoveOnce(const Frame& narrow, const Frame& wide, int first, int end, int atLeast = 1) {
+    int compared = 0;
+    for (const Text& w : wide.texts) {
+        if (w.layer < first || w.layer >= end || w.x < -1000 * 16) continue;
+        for (const Text& n : narrow.texts) {
+            if (n.s != w.s || n.y != w.y || n.layer != w.layer) continue;
+            compared++;
+            // a text holding the renderer's wide code (#W) is moved by the renderer
+            const float shift = w.s.find("#W") != std::string::npos ? 0.0f : kShift;
+            EXPECT_NEAR(n.x / 16.0f, w.x / 16.0f - shift, 1.0f)
+                << "\"" << w.s << "\" on layer " << w.layer << ": 16:9 at " << w.x / 16.0f << ", 4:3 at " << n.x / 16.0f;
+            break;
+        }
+    }
+    if (compared < atLeast) {
+        std::string seen;
+        for (const Text& t : wide.texts) seen += "\n  layer " + std::to_string(t.layer) + " y " + std::to_string(t.y / 16) + ": " + t.s;
+        ADD_FAILURE() << compared << " texts drawn on both shapes on layers " << first << ".." << end - 1 << ", " << atLeast
+                      << " wanted; drawn on 16:9:" << seen;
+    }
+}
+
+// Every piece on the layers [first, end) stands on 4:3 106 pixels left of its 16:9 place (both
+// frames queue the same pieces there); at least `atLeast` of them.
+inline void expectPiecesMoveOnce(const Frame& narrow, const Frame& wide, int first, int end, int atLeast = 1) {
+    const std::vector<Piece> n = narrow.on(first, end), w = wide.on(first, end);
+    ASSERT_EQ(n.size(), w.size()) << "pieces on layers " << first << ".." << end - 1;
+    EXPECT_GE(int(n.size()), atLeast);
+    for (size_t k = 0; k < n.size(); k++)
+        EXPECT_NEAR(n[k].x0, w[k].x0 - kShift, 1.0f)
+            << "piece " << k << " on layer " << n[k].layer << " (page " << n[k].tex << "): 16:9 at " << w[k].x0
+            << ", 4:3 at " << n[k].x0;
+}
+
+}  // namespace shapetest
