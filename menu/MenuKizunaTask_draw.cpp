@@ -290,8 +290,9 @@ void MENU_KZ_TASK::DrawRightWindow(int x, int y, int) {
 void MENU_KZ_TASK::DrawWazExplain() {
     WORK* w = mpMenuKzWork;
     const u8* d = move_def(w->explain_move);
-    // the window's rows stand where its opening animation puts them (layout units)
-    const int dx = w->explain_pos[0], dy = w->explain_pos[1];
+    // the window's rows stand where its opening animation puts them: its place on the screen, back
+    // in layout units for the sprite and text helpers that take the 4:3 shift themselves
+    const int dx = UtilityKit::LayoutFromScreenX(w->explain_pos[0]), dy = w->explain_pos[1];
     const int layer = w->layer + 9;
     char buf[256];
     std::snprintf(buf, sizeof buf, "#P13#Q10#I1#=#z80%s", MenuKizuna_MoveName(w->explain_move));
@@ -370,7 +371,7 @@ int MKZ_CB::EXPLAIN::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSA
                                                     PRIM_SPR*) {
     W::WORK* w = wk();
     if (w == nullptr) return 1;
-    w->explain_pos[0] = int(x / 16);
+    w->explain_pos[0] = UtilityKit::PartTextX(int(x), 16) / 16;
     w->explain_pos[1] = int(y / 16);
     return 1;
 }

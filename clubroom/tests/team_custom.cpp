@@ -1,6 +1,7 @@
 // The team customisation in the room: the menu's cursor, the name entry and the team data it
 // builds; the number change's grid, dial, swap and write-back; the uniform list, its cursor and
 // decisions in both modes with the outfit versions and giving to all; the emblem grid.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -23,6 +24,7 @@
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "platform/host/present.h"
+#include "platform/testing/test_tree.h"
 #include "ui/MenuTpData.h"
 #include "ui/MenuWork.h"
 
@@ -232,12 +234,21 @@ void draw_both(ClubroomManager* m, shapetest::Frame& wide, shapetest::Frame& nar
 
 // On the screen drawn both ways every piece and text of the room's menu layers stands on 4:3 106
 // pixels left of its 16:9 place: the layout moved once.
+// Pictures of both shapes are kept as shots/team43_NAME_{wide,43}.png.
 void expect_moved_once(ClubroomManager* m, const char* what, int pieces, int texts) {
     SCOPED_TRACE(what);
     shapetest::Frame wide, narrow;
     draw_both(m, wide, narrow);
     shapetest::expectPiecesMoveOnce(narrow, wide, 3800, 4200, pieces);
     shapetest::expectTextsMoveOnce(narrow, wide, 3800, 4200, texts);
+    if (gametest::sanitized()) return;
+    std::string name = std::string("team43_") + what;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    for (int w : {1, 0}) {
+        wiiSetWideMode(w);
+        roomShot(m, (name + (w ? "_wide.png" : "_43.png")).c_str());
+    }
+    wiiSetWideMode(1);
 }
 
 // The team top, the customisation menu, its name entry, the number grid, the dial with its preview

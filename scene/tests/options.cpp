@@ -94,6 +94,7 @@ TEST_F(OptionsMenu, OnFourThreeTheLabelsAndValuesMoveWithTheirBoxes) {
         SCOPED_TRACE("top page");
         shapetest::expectTextsMoveOnce(narrow, wide, 3893, 3894, 5);
     }
+    prg.shots("options_top");
     frame(btn(BTN_OK));  // item 0: the game page
     ASSERT_TRUE(in_page(menu()->pSet3));
     settle(20);
@@ -102,6 +103,7 @@ TEST_F(OptionsMenu, OnFourThreeTheLabelsAndValuesMoveWithTheirBoxes) {
         SCOPED_TRACE("game page");
         shapetest::expectTextsMoveOnce(narrow, wide, 3904, 3905, 4);
     }
+    prg.shots("options_game");
     frame(btn(BTN_OK));
     ASSERT_TRUE(at_top());
     frame(PAD_DOWN);
@@ -339,6 +341,7 @@ TEST_F(TutorialMenu, OnFourThreeTheLectureMovesOnceTextsAndPieces) {
         SCOPED_TRACE("the rows' plates and the scroll bar");
         shapetest::expectPiecesMoveOnce(narrow, wide, 3892, 3893, 4);
     }
+    tprg.shots("tutorial_topics");
     tframe(btn(BTN_OK));
     ASSERT_TRUE(in_lecture() && tframe());
     tframe(btn(BTN_OK));  // the comment shows whole
@@ -349,8 +352,11 @@ TEST_F(TutorialMenu, OnFourThreeTheLectureMovesOnceTextsAndPieces) {
         SCOPED_TRACE("the title");
         shapetest::expectTextsMoveOnce(narrow, wide, 7, 8);
     }
-    SCOPED_TRACE("the comment");
-    shapetest::expectTextsMoveOnce(narrow, wide, 3897, 3898);
+    {
+        SCOPED_TRACE("the comment");
+        shapetest::expectTextsMoveOnce(narrow, wide, 3897, 3898);
+    }
+    tprg.shots("tutorial_page");
 }
 
 TEST_F(TutorialMenu, OkCompletesTheCommentAndRightTurnsEvenWhileTyping) {

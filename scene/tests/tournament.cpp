@@ -176,6 +176,7 @@ TEST_F(TournamentEntry, OnFourThreeTheWindowsStandWhereTheyAreHit) {
         SCOPED_TRACE("the windows' labels");
         shapetest::expectTextsMoveOnce(narrow, wide, 3893, 3894, 4);
     }
+    prg.shots("cup_entry");
     wiiSetWideMode(0);
     drop(0, 3);
     drop(1, 0);
