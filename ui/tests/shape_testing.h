@@ -3,17 +3,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/mess.h"
-#include "library/klv_pspr.h"
-#include "library/klv_retc.h"
 #include "library/klv_work.h"
 #include "library/wii_video.h"
 #include "platform/addr.h"
+#include "scene/tests/front_testing.h"
 
 namespace shapetest {
 
@@ -27,7 +25,7 @@ struct Text {
 
 struct Piece {
     int layer, tex;
-    float x0, y0, x1, y1;  // the corners' bounds, screen pixels
+    float x0, y0, x1, y1;  // first and third corners, screen pixels
 };
 
 struct Frame {
@@ -65,26 +63,8 @@ inline Frame drawOn(bool wide, const std::function<void()>& draw) {
     draw();
     zen_text_capture = keep;
     log() = nullptr;
-    for (int layer = 0; klvsys.ot != nullptr && layer < KLV_OT_LAYERS; layer++) {
-        std::vector<Piece> one;
-        for (u32 a = klvsys.ot[layer].first; a; a = klvPtr<OT_TAG>(a)->next) {
-            const OT_TAG* tag = klvPtr<OT_TAG>(a);
-            if (tag->type != OTP_SPR0) continue;
-            const ENTRY_INFO* i = klvPtr<ENTRY_INFO>(tag->payload);
-            std::vector<Piece> batch;
-            for (int k = 0; k < i->count; k++) {
-                const ENTRY_PRM& p = klvPtr<ENTRY_PRM>(i->prm)[k];
-                Piece q{layer, i->tex, 1e9f, 1e9f, -1e9f, -1e9f};
-                for (auto& v : p.xy) {
-                    q.x0 = std::min(q.x0, v[0]), q.x1 = std::max(q.x1, v[0]);
-                    q.y0 = std::min(q.y0, v[1]), q.y1 = std::max(q.y1, v[1]);
-                }
-                batch.push_back(q);
-            }
-            one.insert(one.begin(), batch.begin(), batch.end());  // the layer is a stack
-        }
-        f.pieces.insert(f.pieces.end(), one.begin(), one.end());
-    }
+    for (const fronttest::QueuedSprite& q : fronttest::FrameSink::sprites())
+        f.pieces.push_back({q.layer, q.tex, q.x0, q.y0, q.x1, q.y1});
     wiiSetWideMode(1);
     return f;
 }
