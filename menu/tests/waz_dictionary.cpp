@@ -35,6 +35,7 @@
 #include "ui/MenuTpData.h"
 #include "ui/MenuWork.h"
 #include "ui/UtilityKit.h"
+#include "ui/tests/shape_testing.h"
 
 namespace {
 
@@ -585,6 +586,11 @@ TEST_F(WazDict, BrowsingSortingDetailsAndLeaving) {
     EXPECT_TRUE(Savedata_ChkWazaZukanNotNewFlag(seen));
     press_dict(DOWN);
     for (int i = 0; i < 20; i++) frame_dict();
+    {  // on 4:3 the rows' texts (a move's name, its TP and the label) stand on their rows
+        const auto draw = [&] { frame_dict(); };
+        const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+        shapetest::expectTextsMoveOnce(narrow, wide, 3850, 3851, 3);
+    }
     shot("wvd_list.png");
     // The detail window with its thumbnail, and back.
     frame_dict(PLUS);
