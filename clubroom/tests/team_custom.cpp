@@ -222,35 +222,6 @@ protected:
     }
 };
 
-// The room's picture drawn again on 16:9 and on 4:3, without a step between.
-void draw_both(ClubroomManager* m, shapetest::Frame& wide, shapetest::Frame& narrow) {
-    const auto draw = [m] {
-        klvResetOT();
-        m->draw();
-    };
-    wide = shapetest::drawOn(true, draw);
-    narrow = shapetest::drawOn(false, draw);
-}
-
-// On the screen drawn both ways every piece and text of the room's menu layers stands on 4:3 106
-// pixels left of its 16:9 place: the layout moved once.
-// Pictures of both shapes are kept as shots/team43_NAME_{wide,43}.png.
-void expect_moved_once(ClubroomManager* m, const char* what, int pieces, int texts) {
-    SCOPED_TRACE(what);
-    shapetest::Frame wide, narrow;
-    draw_both(m, wide, narrow);
-    shapetest::expectPiecesMoveOnce(narrow, wide, 3800, 4200, pieces);
-    shapetest::expectTextsMoveOnce(narrow, wide, 3800, 4200, texts);
-    if (gametest::sanitized()) return;
-    std::string name = std::string("team43_") + what;
-    std::replace(name.begin(), name.end(), ' ', '_');
-    for (int w : {1, 0}) {
-        wiiSetWideMode(w);
-        roomShot(m, (name + (w ? "_wide.png" : "_43.png")).c_str());
-    }
-    wiiSetWideMode(1);
-}
-
 // The team top, the customisation menu, its name entry, the number grid, the dial with its preview
 // and the swap question, and the emblem window, each drawn on 16:9 and on 4:3.
 TEST_F(NumberChange, OnFourThreeTheTeamScreensMoveOnce) {

@@ -74,10 +74,15 @@ inline Frame drawOn(bool wide, const std::function<void()>& draw) {
 // at least `atLeast` of them were compared.
 inline void expectTextsMoveOnce(const Frame& narrow, const Frame& wide, int first, int end, int atLeast = 1) {
     int compared = 0;
-    for (const Text& w : wide.texts) {
+    const auto same = [](const Text& a, const Text& b) { return a.s == b.s && a.y == b.y && a.layer == b.layer; };
+    for (size_t i = 0; i < wide.texts.size(); i++) {
+        const Text& w = wide.texts[i];
         if (w.layer < first || w.layer >= end || w.x < -1000 * 16) continue;
+        // the k-th drawing of the same text at that height on one shape against the k-th on the other
+        int k = 0;
+        for (size_t j = 0; j < i; j++) k += same(wide.texts[j], w);
         for (const Text& n : narrow.texts) {
-            if (n.s != w.s || n.y != w.y || n.layer != w.layer) continue;
+            if (!same(n, w) || k-- > 0) continue;
             compared++;
             // a text holding the renderer's wide code (#W) is moved by the renderer
             const float shift = w.s.find("#W") != std::string::npos ? 0.0f : kShift;
