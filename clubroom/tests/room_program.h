@@ -149,6 +149,7 @@ inline void expect_moved_once(ClubroomManager* m, const char* what, int pieces, 
     if (gametest::sanitized()) return;
     std::string name = std::string("team43_") + what;
     std::replace(name.begin(), name.end(), ' ', '_');
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) name.resize(name.size() - 4);
     for (int w : {1, 0}) {
         wiiSetWideMode(w);
         roomShot(m, (name + (w ? "_wide.png" : "_43.png")).c_str());
