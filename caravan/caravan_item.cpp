@@ -27,6 +27,7 @@
 #include "ui/MenuWork.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ void result_open(s32 item, int count, PRIM_SPR* prize, bool shift_narrow) {
     caravan_popup_open(line, 0xD0);
     if (cPopup* p = static_cast<cPopup*>(w->popup)) {
         p->set_window_pos_y(300);
-        prize->pos[0][0] = s16(p->pItems[0].x + (shift_narrow && klvwk.wide == 0 ? 106 : 0));
+        prize->pos[0][0] = s16(shift_narrow ? UtilityKit::LayoutFromScreenX(p->pItems[0].x) : p->pItems[0].x);
     }
     prize->pos[0][1] = 320;
     SNDSePlay(89, 128, 128);
@@ -317,7 +318,7 @@ void cursor_to_box() {
     f32 at[3];
     const int b = chosen_box();
     box_screen(b < 0 ? 1 : b, at);
-    if (player() != nullptr) player()->SSA_SetOffset(7, int(at[0]) - 99 + (klvwk.wide == 0 ? 106 : 0), int(at[1]) - 40);
+    if (player() != nullptr) player()->SSA_SetOffset(7, UtilityKit::LayoutFromScreenX(int(at[0]) - 99), int(at[1]) - 40);
 }
 
 }  // namespace
@@ -966,7 +967,7 @@ void caravan_button_icon(const PRIM_SPR* part, int offset) {
     // the player's part is a quad of corners in 1/16 pixel: the icon is a sprite of its own at the
     // part's corner, on the part's page, colour and drawing order
     PRIM_SPR s{};
-    make_sprtprim(&cuts[cut], &s, part->pos[0][0] / 16 - (klvwk.wide == 0 ? 106 : 0), part->pos[0][1] / 16, 0, 1.0f);
+    make_sprtprim(&cuts[cut], &s, UtilityKit::PartTextX(part->pos[0][0] / 16), part->pos[0][1] / 16, 0, 1.0f);
     s.tex = part->tex;
     s.col = part->col;
     s.layer = part->layer;

@@ -27,6 +27,7 @@
 #include "match/PlayerDef.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/SprAnim.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -97,12 +98,11 @@ void draw_mark(PRIM_SPR& p, const KLV_TEXCUT* cut, const f32* point) {
     f32 s[3];
     klvCnvScreen(s, point);
     const int w = s16(cut->w), h = s16(cut->h);
-    int x = int(s[0]) - w / 2, y = int(s[1]) - h / 2;
-    if (klvwk.wide == 0) x += 106;
+    const int x = int(s[0]) - w / 2, y = int(s[1]) - h / 2;  // screen pixels
     if (x + w < 0 || x >= klvwk.w2d || y + h < 0 || y >= 480) return;
-    // the primitive holds the corner and the size
+    // the primitive holds the corner and the size, the sprite layer moves it as a layout place
     PRIM_SPR q = p;
-    q.pos[0][0] = s16(x);
+    q.pos[0][0] = s16(UtilityKit::LayoutFromScreenX(x));
     q.pos[0][1] = s16(y);
     klvSetSprt(&q);
 }

@@ -21,19 +21,17 @@
 #include "ui/MenuWork.h"
 #include "ui/SprAnim.h"
 #include "ui/StatusWindow.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
-constexpr int kShift = 106;
 constexpr int kLayerSprite = 3864, kLayerItemText = 3865, kLayerText = 3866, kLayerBase = 3867;
 constexpr u32 kMask = 0x40000000;
 constexpr int kIconTex = 13;
 
 Caravan_WORK* wk() { return gpCaravan_Work; }
-int shift() { return klvwk.wide == 0 ? kShift : 0; }
-// A copy of a wide-laid part is moved for a 4:3 screen when it is drawn: only texts and sprites
-// laid out for 4:3 take the shift here.
-int sprite_shift(const PRIM_SPR* p) { return (p->attr & SPR_WIDE) ? 0 : shift(); }
+// A copy of a wide-laid part moved by x: one the sprite layer does not move takes the 4:3 shift here.
+int sprite_dx(const PRIM_SPR* p, int x) { return (p->attr & SPR_WIDE) ? x : UtilityKit::PartTextX(x); }
 u32 colour_word(int byte) { return u32(caravan_param(byte)); }
 
 // The part's box in pixels.
@@ -117,7 +115,7 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
             PRIM_SPR q = *prim;
             int x, y;
             slot_xy(s, &x, &y);
-            move_prim(&q, x - sprite_shift(&q), y);
+            move_prim(&q, sprite_dx(&q, x), y);
             const bool used = slot_id(s) >= 1;
             q.col = base ? (used ? colour_word(968) : 0x26000000u) : (used ? colour_word(972) : 0x80000000u);
             klvSetSprt(&q);
@@ -130,7 +128,7 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
             PRIM_SPR q = *prim;
             int x, y;
             slot_xy(s, &x, &y);
-            move_prim(&q, x - sprite_shift(&q), y);
+            move_prim(&q, sprite_dx(&q, x), y);
             q.tex = s16(s32(list[s].face_tex));
             klvSetSprt(&q);
         }
@@ -146,7 +144,7 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
         if (nMarked >= 0 && nMarked < 16) {
             PRIM_SPR q = *prim;
             slot_xy(nMarked, &x, &y);
-            move_prim(&q, x - sprite_shift(&q), y);
+            move_prim(&q, sprite_dx(&q, x), y);
             q.col = colour_word(1060);
             q.layer = kLayerSprite;
             klvSetSprt(&q);
@@ -170,7 +168,7 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
         char text[96];
         std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 24), g_Savedata_Usr.team_name);
         const int size = r.h * 100 / 24;
-        centred(text, r.x + r.w / 2 - shift(), r.y, r.w, size, kLayerText);
+        centred(text, UtilityKit::PartTextX(r.x + r.w / 2), r.y, r.w, size, kLayerText);
         return 1;
     }
     if (std::strcmp(name, "TeamEmblem") == 0) {
@@ -186,7 +184,7 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
             std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 48), MESSGet(1, 391));
             STRUC_LAYOUT *e2 = lo(2), *e1 = lo(1);
             if (e2 != nullptr && e1 != nullptr) {
-                const int x = r.x + s16(e2->x) - s16(e1->x) - shift(), y = r.y + s16(e2->y) - s16(e1->y);
+                const int x = UtilityKit::PartTextX(r.x + s16(e2->x) - s16(e1->x)), y = r.y + s16(e2->y) - s16(e1->y);
                 centred(text, x + s16(e2->dw) / 2, y, s16(e2->dw), 75, kLayerText);
             }
             return 0;
@@ -236,7 +234,7 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
         if (rec != nullptr) {
             STRUC_LAYOUT* e = lo(11);
             const s16 msg = s16(get_be16(rec));
-            disp_zen_ot(MESSGet(1, msg), r.x + (e ? s16(e->x) : 0) - shift(), r.y + (e ? s16(e->y) : 0), 70, kLayerItemText);
+            disp_zen_ot(MESSGet(1, msg), UtilityKit::PartTextX(r.x + (e ? s16(e->x) : 0)), r.y + (e ? s16(e->y) : 0), 70, kLayerItemText);
         }
         return 0;
     }

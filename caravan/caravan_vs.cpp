@@ -25,6 +25,7 @@
 #include "ui/ClubroomUI.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/SprAnim.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -318,7 +319,7 @@ s16 team_rating(const CARAVAN_EVENT_DATA* e) {
 
 CARAVAN_PART_BOX caravan_part_box(const PRIM_SPR* p) {
     CARAVAN_PART_BOX b{p->pos[0][0] / 16, p->pos[0][1] / 16, p->pos[2][0] / 16 - p->pos[0][0] / 16, p->layer};
-    if (klvwk.wide == 0) b.x -= 106;
+    b.x = UtilityKit::PartTextX(b.x);
     return b;
 }
 

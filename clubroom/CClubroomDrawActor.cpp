@@ -50,7 +50,7 @@ void CClubroomDrawActor::EndDrawActor(int slot) {
 void CClubroomDrawActor::SetDrawActorPos(int x, int y) {
     ClubroomActor* a = m_slot >= 0 ? actor(m_slot) : nullptr;
     if (a == nullptr) return;
-    if (!UtilityKit::isWideMonitor()) x -= 106;
+    x = UtilityKit::PartTextX(x);  // a layout place: on the screen it stands further left on 4:3
     colli::_Vec3D p{}, floor{};
     UtilityKit::getScreenPosTo3DMdlPosField(&p, f32(x), f32(y));
     // the floor point comes in the collision frame, whose x is the room's x mirrored

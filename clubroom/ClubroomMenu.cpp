@@ -42,6 +42,7 @@
 #include "ui/Popup.h"
 #include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -221,8 +222,7 @@ void ClubroomMenu::registLoad() {
     // 9.
     MenuCsrPointer_Init(true);
     MenuCsrPointer_Show(0, true);
-    MenuCsrPointer_Start(0, 4120, UtilityKit::getScreenSizeX() / 2 + UtilityKit::getScreenWide43AutoOffSet(),
-                         UtilityKit::getScreenSizeY() / 2);
+    MenuCsrPointer_Start(0, 4120, UtilityKit::LayoutFromScreenX(UtilityKit::getScreenSizeX() / 2), UtilityKit::getScreenSizeY() / 2);
     TitleBar_Init();
     HelpBar_Init();
     InfoBar_Init();
@@ -419,7 +419,7 @@ bool ClubroomMenu::isIconScrollEnd() const {
 int ClubroomMenu::chkMenuIconCollision(int x, int y) const {
     ClubroomManager* m = room();
     if (m_lot[0] == nullptr || m == nullptr) return -1;
-    if (!wide()) x += UtilityKit::getScreenWide34OffSet();
+    x = UtilityKit::LayoutFromScreenX(x);
     for (int i = 0; i < kIcons; i++) {
         const ClubroomManager::IconData* d = ClubroomManager::getIconDataFromIdx(m->m_mapType, i);
         if (d == nullptr || d->sprite < 0 || u32(m_icon[i].lot) >= m_lotRows[0]) continue;
@@ -616,7 +616,7 @@ void ClubroomMenu::drawFukidashi() {
     const int layer = int(m_fukidashi.getOt()) + 1;
     ZENSetCAlpha(u8(128.0f * m_nameAlpha));
     const int w = disp_zenf(m_name, ZEN_MEASURE_X, 0, 900) / 16;
-    const int x = int(m_fukidashi.getPosX()) + cell.x.get() - w / 2 - UtilityKit::getScreenWide43AutoOffSet() + 10;
+    const int x = UtilityKit::PartTextX(int(m_fukidashi.getPosX()) + cell.x.get() + 10) - w / 2;
     const int y = int(m_fukidashi.getPosY()) + cell.y.get() - 60;
     disp_zen_ot(m_name, x, y, 90, layer);
     ZENResCAlpha();

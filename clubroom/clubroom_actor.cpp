@@ -24,6 +24,7 @@
 #include "match/PlayerDef.h"
 #include "platform/endian.h"
 #include "platform/nw4r/g3d/g3d.h"
+#include "ui/UtilityKit.h"
 
 bool ClubroomActor::s_holdModelLoader = false;
 
@@ -622,8 +623,9 @@ float ClubroomActor::chkHit2D(const colli::_Vec2D* point) {
     const f32 c[4][3] = {{m_pos.x + w, m_pos.y, b + h}, {m_pos.x + w, m_pos.y, b}, {m_pos.x - w, m_pos.y, b}, {m_pos.x - w, m_pos.y, b + h}};
     f32 s[4][3];
     for (int k = 0; k < 4; k++) to_screen(c[k], s[k]);
-    const f32 off = f32(UtilityKit::getScreenWide43AutoOffSet());
-    if (s[3][0] < off || s[0][0] > 852.0f - off || s[1][1] < 0.0f || s[0][1] > f32(UtilityKit::getScreenSizeY())) return -1.0f;
+    // the picture's edges in layout units
+    const f32 left = f32(UtilityKit::LayoutFromScreenX(0)), right = f32(UtilityKit::LayoutFromScreenX(UtilityKit::getScreenSizeX()));
+    if (s[3][0] < left || s[0][0] > right || s[1][1] < 0.0f || s[0][1] > f32(UtilityKit::getScreenSizeY())) return -1.0f;
     const int rx = int(s[0][0]), ry = int(s[0][1]), rw = int(s[2][0] - s[0][0]), rh = int(s[2][1] - s[0][1]);
     if (!UtilityKit::isInnerRect(int(point->x), int(point->y), rx, ry, rw, rh)) return -1.0f;
     const f32 cx = f32(rx) + f32(rw) * 0.5f, cy = f32(ry) + f32(rh) * 0.5f;

@@ -19,6 +19,7 @@
 #include "ui/HelpBar.h"
 #include "ui/InfoBar.h"
 #include "ui/MenuCsrPointer.h"
+#include "ui/UtilityKit.h"
 
 const ClubroomManager::IconData ClubroomManager::s_iconDataTbl[10] = {
     {1, 19, 1, 2772, 0}, {1, 20, 2, 2773, 0}, {1, 22, 3, 2774, 0}, {1, 23, 4, 2775, 0},  {1, 24, 5, 2776, 0},
@@ -73,8 +74,7 @@ void ClubroomManager::clearSelection() {
 }
 
 void ClubroomManager::cursorToCentre() {
-    MenuCsrPointer_Start(0, 0x1018, UtilityKit::getScreenSizeX() / 2 + UtilityKit::getScreenWide43AutoOffSet(),
-                         UtilityKit::getScreenSizeY() / 2);
+    MenuCsrPointer_Start(0, 0x1018, UtilityKit::LayoutFromScreenX(UtilityKit::getScreenSizeX() / 2), UtilityKit::getScreenSizeY() / 2);
 }
 
 // The loader thread, or the same load on this thread when it cannot be created; false while the
@@ -543,7 +543,7 @@ bool ClubroomManager::modeResume(colli::_Vec3D* pos, colli::_Vec3D* at) {
         }
         if (count > 4 && !fading()) {
             klvwk.post_eff_hook = nullptr;
-            MenuCsrPointer_Start(0, 0x1018, m_menu.m_savedCursorX + UtilityKit::getScreenWide43AutoOffSet(), m_menu.m_savedCursorY);
+            MenuCsrPointer_Start(0, 0x1018, UtilityKit::LayoutFromScreenX(m_menu.m_savedCursorX), m_menu.m_savedCursorY);
             reqMode(2);
         }
         return true;

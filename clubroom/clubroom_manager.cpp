@@ -917,7 +917,7 @@ void ClubroomManager::chkCursorHit3DObject() {
     }
     int cx = 0, cy = 0;
     MenuCsrPointer_GetCsr(0, &cx, &cy);
-    const colli::_Vec2D p{f32(cx + UtilityKit::getScreenWide43AutoOffSet()), f32(cy)};
+    const colli::_Vec2D p{f32(UtilityKit::LayoutFromScreenX(cx)), f32(cy)};
     int hit = 10000;
     if (mode == 2) {
         const struct {

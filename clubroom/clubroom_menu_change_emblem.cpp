@@ -264,7 +264,7 @@ void DrawEmblemList(int x, int y, int layer) {
     // the name under the cursor
     if (const STRUC_LAYOUT* n = entry(20)) {
         char text[160];
-        std::snprintf(text, sizeof text, "#Q10#I1#W%s", w->list[w->cursor].name);
+        std::snprintf(text, sizeof text, "#Q10#I1%s", w->list[w->cursor].name);
         disp_zenRect_ot(text, x + n->x.get(), y + n->y.get() - 6, n->dw.get(), 80, layer + 5);
     }
     const STRUC_LAYOUT* icon = entry(28);
@@ -301,7 +301,8 @@ int CLUBROOM_CEMB_CB::WINDOW::CSetCallback::CallbackFunction(const SSAL_PARTS*, 
     using namespace CLUBROOM_CEMB_TASK;
     CEMB_WORK* w = mpCEmbTccWork;
     if (ud == nullptr || w == nullptr || ud->lRect[0] != 2) return 1;
-    const int px = int(x / 16), py = int(y / 16), layer = prim != nullptr ? prim->layer : w->layer;
+    // the window's list is drawn without the sprite layer's move: placed as its texts are
+    const int px = UtilityKit::PartTextX(int(x / 16)), py = int(y / 16), layer = prim != nullptr ? prim->layer : w->layer;
     for (int n : {17, 18, 19}) lot(n, w->tex[4], px, py, layer + 2);
     if (w->flags & F_LIST) {
         for (const SBData& d : SBDataTbl) lot(d.entry, w->tex[2], px, py + (d.part == 0 ? w->thumb : 0), layer + 2);
@@ -318,8 +319,7 @@ int CLUBROOM_CEMB_CB::EMBLEM_LL::CSetCallback::CallbackFunction(const SSAL_PARTS
         std::snprintf(text, sizeof text, "#Q10#I1#W%s", g_Savedata_Usr.team_name);
         const int w = prim != nullptr && prim->pos[1][0] > 0 ? prim->pos[1][0] : 320;
         ZENSetCArgb(0x80808080u);
-        disp_zenRect_ot(text, int(x / 16) - w / 2 + UtilityKit::getScreenWide43AutoOffSet(), int(y / 16), w, 130,
-                        prim != nullptr ? prim->layer : 3858);
+        disp_zenRect_ot(text, int(x / 16) - w / 2, int(y / 16), w, 130, prim != nullptr ? prim->layer : 3858);  // its #W moves it
         ZENResCArgb();
         return 1;
     }

@@ -245,7 +245,7 @@ void Draw() {
         const STRUC_LAYOUT* l = w->layout != nullptr && w->layoutRows > 27 ? &w->layout[27] : nullptr;
         char text[160];
         std::snprintf(text, sizeof text, "%s%s%s", MESSGet(0, 4), MESSGet(0, 26), MESSGet(1, 2822));
-        if (l != nullptr) disp_zen_ot(text, l->x.get() + UtilityKit::getScreenWide43AutoOffSet(), l->y.get(), 66, w->layer + 2);
+        if (l != nullptr) disp_zen_ot(text, UtilityKit::PartTextX(l->x.get()), l->y.get(), 66, w->layer + 2);
     }
     if (w->flags & F_LOADING) w->popup->draw();
 }
@@ -860,6 +860,7 @@ void DrawScrollBar(int x, int y, int layer) {
     const CUF_WORK* w = W();
     const STRUC_LAYOUT* e10 = entry(10);
     const STRUC_LAYOUT* e22 = entry(22);
+    x = UtilityKit::PartTextX(x);  // the bar's pieces go without the sprite layer's move
     for (int n : {7, 8, 9}) lot(n, w->tex[7], x, y, layer);
     if (e10 == nullptr || e22 == nullptr) return;
     const int move = w->count > 1 ? (e22->y.get() - e10->y.get()) * index_now() / (w->count - 1) : 0;
@@ -882,7 +883,7 @@ void DrawStyle(int line, int x, int y, int layer, f32 alpha) {
     const STRUC_LAYOUT* e = entry(26);
     if (e == nullptr) return;
     // the plate's entries sit about the text's box
-    x += UtilityKit::getScreenWide43AutoOffSet();
+    x = UtilityKit::PartTextX(x);
     for (int n = 25; n >= 1; n--) lot(n, w->tex[16], x - e->x.get(), y - e->y.get(), layer, alpha);
     ZENSetCArgb(u32(128.0f * alpha) << 24 | 0x808080u);
     disp_zenRect_ot(MESSGet(1, text), x, y, e->dw.get(), 60, layer + 1);
@@ -923,7 +924,7 @@ int CLUBROOM_CUF_CB::ICON::CSetCallback::CallbackFunction(const SSAL_PARTS*, con
     CUF_WORK* w = mpCufTccWork;
     if (ud == nullptr || w == nullptr || row >= w->visible) return 1;
     const CUF_LIST_ITEM& e = w->list[w->top + row];
-    const int px = int(x / 16) + UtilityKit::getScreenWide43AutoOffSet(), py = int(y / 16);
+    const int px = UtilityKit::PartTextX(int(x / 16)), py = int(y / 16);
     const int layer = prim != nullptr ? prim->layer : w->layer;
     if (ud->lRect[0] == 0) {
         if (e.emblem >= 1 && e.emblem - 1 < w->cutNum) {
@@ -963,7 +964,7 @@ int CLUBROOM_CUF_CB::SUBWIN::CSetCallback::CallbackFunction(const SSAL_PARTS*, c
         return 1;
     }
     if (ud->lRect[0] == 0) {
-        disp_zen_ot(MESSGet(1, 2821), px + UtilityKit::getScreenWide43AutoOffSet(), py, 75,
+        disp_zen_ot(MESSGet(1, 2821), UtilityKit::PartTextX(px), py, 75,
                     (prim != nullptr ? prim->layer : w->layer) + 1);
         return 1;
     }
@@ -976,7 +977,8 @@ int CLUBROOM_CUF_CB::SUBICON::CSetCallback::CallbackFunction(const SSAL_PARTS*, 
     const int layer = prim != nullptr ? prim->layer : 3858;
     if (ud->lRect[0] == 0) {
         const int w = prim != nullptr && prim->pos[1][0] > 0 ? prim->pos[1][0] : 120;
-        disp_zenRect_ot(MESSGet(1, 2817 + 2 * style + option), int(x / 16) - w / 2, int(y / 16), w, 60, layer + 1);
+        disp_zenRect_ot(MESSGet(1, 2817 + 2 * style + option), UtilityKit::PartTextX(int(x / 16)) - w / 2, int(y / 16), w, 60,
+                        layer + 1);
         return 1;
     }
     if (ud->lRect[0] == 1) {

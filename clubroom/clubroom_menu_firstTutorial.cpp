@@ -37,6 +37,7 @@
 #include "ui/HelpBar.h"
 #include "ui/Popup.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -693,8 +694,7 @@ int ClubroomTutorialWork::EmblemCB(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
         std::snprintf(text, sizeof text, "#Q4#I1#R%s", g_Savedata_Usr.team_name);
         // measured at the size it is drawn, without drawing it
         const int w = disp_zenf(text, ZEN_MEASURE_X, 0, 130 * 10) / 16;
-        const int off = UtilityKit::isWideMonitor() ? 0 : UtilityKit::getScreenWide43AutoOffSet();
-        disp_zen_ot(text, int(x / 16) - w / 2 - off, int(y / 16), 130, kCommentLayer);
+        disp_zen_ot(text, UtilityKit::PartTextX(int(x / 16)) - w / 2, int(y / 16), 130, kCommentLayer);
         return 1;
     }
     if (ud->lRect[0] == 1 && prim != nullptr && tex[TEX_EMBLEM] >= 0) {

@@ -23,6 +23,7 @@
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 ClubroomMenuItem::Work g_RoomMenuItemWork;
 
@@ -52,8 +53,7 @@ int measure(const char* s, int size) { return disp_zenf(s, ZEN_MEASURE_X, 0, siz
 // A text in a part's box: align 0 left, 1 centred, 2 right.
 void text(const char* s, const STRUC_LAYOUT& r, int dx, int dy, int layer, int align = 0) {
     const int size = textSize(r);
-    // texts are not moved for a 4:3 picture as the sprites are
-    int x = r.x.get() + dx - UtilityKit::getScreenWide43AutoOffSet();
+    int x = UtilityKit::PartTextX(r.x.get() + dx);
     if (align == 1) x += r.w.get() / 2 - measure(s, size) / 2;
     if (align == 2) x += r.w.get() - measure(s, size);
     disp_zen_ot(s, x, r.y.get() + dy, size, layer);

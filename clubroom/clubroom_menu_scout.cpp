@@ -31,6 +31,7 @@
 #include "ui/Popup.h"
 #include "ui/TitleBar.h"
 #include "ui/SprAnim.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -384,8 +385,6 @@ enum { PART_CAPTION = 1, PART_BALANCE = 2, PART_UNIT = 3, PART_CELL = 7, PART_TH
 enum { GROUP_CELL = 1, GROUP_SORT = 2, GROUP_DIALOG = 3, GROUP_LIST = 4 };
 // the cell player's slots
 enum { CELL_NORMAL, CELL_SELECTED, CELL_DECIDED, CELL_NEW, CELL_SCOUTED, CELL_REVEALED };
-
-int textX(int x) { return x - UtilityKit::getScreenWide43AutoOffSet(); }
 
 void go(UtilityKit::CModeSwitch& sw, int mode, int param = 0) { sw.lNextMode = mode, sw.lNextParam = param; }
 
@@ -916,7 +915,7 @@ int Scout::partCallback(int group, int key, long x, long y, f32 alpha, PRIM_SPR*
             } else {
                 std::snprintf(buf, sizeof buf, "%s%s#=%d", MESSGet(0, 38), MESSGet(1, 303), std::max(0, int(d->scout_price.get())));
             }
-            disp_zenRect_ot(buf, textX(px - 39), py - 10, 78, 65, layer + 3);
+            disp_zenRect_ot(buf, UtilityKit::PartTextX(px - 39), py - 10, 78, 65, layer + 3);
             return 1;
         case 6:
             // the plate of a hidden or a scouted player
@@ -933,9 +932,9 @@ int Scout::partCallback(int group, int key, long x, long y, f32 alpha, PRIM_SPR*
         }
         if (key == 20) {
             std::snprintf(buf, sizeof buf, "#d888#=%s", MESSGet(1, 340));
-            disp_zen_ot(buf, textX(px), py, 80, layer + 5);
+            disp_zen_ot(buf, UtilityKit::PartTextX(px), py, 80, layer + 5);
         } else if (key == 21) {
-            disp_zenRect_ot(MESSGet(1, 349 + sortCursor), textX(px - 170), py, 340, 65, layer + 5);
+            disp_zenRect_ot(MESSGet(1, 349 + sortCursor), UtilityKit::PartTextX(px - 170), py, 340, 65, layer + 5);
         }
         // a button's label is drawn with the button
         return key == 10 ? 0 : 1;
@@ -949,16 +948,16 @@ int Scout::partCallback(int group, int key, long x, long y, f32 alpha, PRIM_SPR*
         if (alreadyScouted) return 1;
         const PLAYER_DEF* d = def(statusPlayer);
         const int price = d != nullptr ? std::max(0, int(d->scout_price.get())) : 0;
-        if (key == 3) disp_zen_ot(MESSGet(1, 294), textX(px), py, 70, layer + 5);
+        if (key == 3) disp_zen_ot(MESSGet(1, 294), UtilityKit::PartTextX(px), py, 70, layer + 5);
         if (key == 4) {
             std::snprintf(buf, sizeof buf, "%s%s#=%d", MESSGet(0, 38), MESSGet(1, 304), price);
-            disp_zen_ot(buf, textX(px), py, 75, layer + 5);
+            disp_zen_ot(buf, UtilityKit::PartTextX(px), py, 75, layer + 5);
         }
         if (key == 5) {
             std::snprintf(buf, sizeof buf, "%s%s", MESSGet(0, 40), MESSGet(1, 295));
-            disp_zen_ot(buf, textX(px - 20), py, 75, layer + 5);
+            disp_zen_ot(buf, UtilityKit::PartTextX(px - 20), py, 75, layer + 5);
         }
-        if (key == 7) disp_zen_ot(MESSGet(1, 305), textX(px), py, 70, layer + 5);
+        if (key == 7) disp_zen_ot(MESSGet(1, 305), UtilityKit::PartTextX(px), py, 70, layer + 5);
         return 1;
     }
     case GROUP_LIST:
@@ -985,15 +984,15 @@ void Scout::drawLayoutParts() {
         switch (p->f0.get()) {
         case PART_CAPTION:
             std::snprintf(buf, sizeof buf, "%s%s", MESSGet(0, 36), MESSGet(1, 293));
-            disp_zen_ot(buf, textX(x), y, 90, layer + textLayer);
+            disp_zen_ot(buf, UtilityKit::PartTextX(x), y, 90, layer + textLayer);
             break;
         case PART_BALANCE:
             std::snprintf(buf, sizeof buf, "%s%ld", MESSGet(0, 38), long(Savedata_GetVelkorPoint()));
-            disp_zen_ot(buf, textX(x), y, 90, layer + textLayer);
+            disp_zen_ot(buf, UtilityKit::PartTextX(x), y, 90, layer + textLayer);
             break;
         case PART_UNIT:
             std::snprintf(buf, sizeof buf, "%s%s", MESSGet(0, 40), MESSGet(1, 295));
-            disp_zen_ot(buf, textX(x), y, 90, layer + textLayer);
+            disp_zen_ot(buf, UtilityKit::PartTextX(x), y, 90, layer + textLayer);
             break;
         case PART_CELL:
             if (nextCell >= 0) cellAt[nextCell][0] = s16(x), cellAt[nextCell][1] = s16(y), nextCell--;
@@ -1059,7 +1058,7 @@ void Scout::drawButtons(CSprAnim* p, int count, const s32 (*at)[2], int chosen, 
     if (p == nullptr) return;
     for (int b = 0; b < count; b++) {
         const int slot = b == chosen ? (decided ? 3 : 2) : 0;
-        disp_zenRect_ot(MESSGet(1, text + b), textX(at[b][0] - width / 2), at[b][1] - 10, width, 70, where + 2);
+        disp_zenRect_ot(MESSGet(1, text + b), UtilityKit::PartTextX(at[b][0] - width / 2), at[b][1] - 10, width, 70, where + 2);
         drawing = s16(b);
         p->SSA_SetOffset(slot, at[b][0], at[b][1]);
         p->SSA_SetOT(slot, where);

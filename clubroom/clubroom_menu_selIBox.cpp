@@ -27,6 +27,7 @@
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -636,7 +637,6 @@ void Box::AlgoOut(int phase, void* w) {
 // ---- drawing ----
 
 void Box::OnDraw() {
-    const int dx = -UtilityKit::getScreenWide43AutoOffSet();  // texts only: sprites follow the picture
     // 1.
     if (m_flags & F_DIALOG) {
         disp_bmask(m_layer + 4, 0x40000000, 0, 0, 852, 480);
@@ -649,7 +649,7 @@ void Box::OnDraw() {
     if ((m_flags & F_ITEM) && m_itemCount == 0) {
         if (const STRUC_LAYOUT* r = row(this, 2)) {
             std::snprintf(buf, sizeof buf, "%s%s", MESSGet(0, 48), MESSGet(1, 391));
-            disp_zenRect_ot(buf, r->x.get() + dx, r->y.get(), r->w.get(), 75, m_layer + 3);
+            disp_zenRect_ot(buf, UtilityKit::PartTextX(r->x.get()), r->y.get(), r->w.get(), 75, m_layer + 3);
         }
     }
     if (m_main != nullptr) m_main->Draw();
@@ -662,7 +662,7 @@ void Box::OnDraw() {
             std::snprintf(buf, sizeof buf, "%s%s", MESSGet(0, 48), MESSGet(1, 392));
             char line[256];
             NSClubroomMenu::FillFormat(line, sizeof line, buf, rec != nullptr ? MESSGet(1, s16(get_be16(rec))) : "");
-            disp_zenRect_ot(line, r->x.get() + dx, r->y.get(), r->w.get(), 75, m_layer + 7);
+            disp_zenRect_ot(line, UtilityKit::PartTextX(r->x.get()), r->y.get(), r->w.get(), 75, m_layer + 7);
         }
         for (int a = 0; a < 2; a++)
             if (const STRUC_LAYOUT* r = row(this, 11 + a)) {
@@ -673,7 +673,7 @@ void Box::OnDraw() {
                     m_answerSpp->SSA_Draw(slot);
                 }
                 std::snprintf(buf, sizeof buf, "%s", MESSGet(1, 2528 + a));
-                disp_zenRect_ot(buf, r->x.get() + dx, r->y.get() + 6, r->w.get(), 70, m_layer + 7);
+                disp_zenRect_ot(buf, UtilityKit::PartTextX(r->x.get()), r->y.get() + 6, r->w.get(), 70, m_layer + 7);
             }
     }
     // 3.
@@ -683,7 +683,6 @@ void Box::OnDraw() {
 }
 
 void Box::drawList() {
-    const int dx = -UtilityKit::getScreenWide43AutoOffSet();  // texts only: sprites follow the picture
     char buf[256];
     for (int i = 0; i < kRowsShown && m_top + i < m_itemCount; i++) {
         const STRUC_LAYOUT* r = row(this, 3 + i);
@@ -706,13 +705,13 @@ void Box::drawList() {
             p.layer = s16(m_layer + 3);
             klvSetSprt(&p);
         }
-        std::snprintf(buf, sizeof buf, "#W#=%s", rec != nullptr ? MESSGet(1, s16(get_be16(rec))) : "");
-        disp_zen_ot(buf, r->x.get() + dx + r->h.get() + 4, r->y.get() + 8, 70, m_layer + 4);
+        std::snprintf(buf, sizeof buf, "#=%s", rec != nullptr ? MESSGet(1, s16(get_be16(rec))) : "");
+        disp_zen_ot(buf, UtilityKit::PartTextX(r->x.get() + r->h.get() + 4), r->y.get() + 8, 70, m_layer + 4);
         if (item < 25) {
             char count[16];
             std::snprintf(count, sizeof count, "%ld", long(Savedata_GetItemNum(item)));
             NSClubroomMenu::FillFormat(buf, sizeof buf, MESSGet(0, 68), count);
-            disp_zen_ot(buf, r->x.get() + dx + r->w.get() - 60, r->y.get() + 8, 70, m_layer + 4);
+            disp_zen_ot(buf, UtilityKit::PartTextX(r->x.get() + r->w.get() - 60), r->y.get() + 8, 70, m_layer + 4);
         }
     }
     // the scroll thumb: one item keeps it at the top of the track
@@ -724,7 +723,6 @@ void Box::drawList() {
 }
 
 void Box::drawMembers() {
-    const int dx = -UtilityKit::getScreenWide43AutoOffSet();  // texts only: sprites follow the picture
     char buf[128];
     for (int i = 0; i < kMembers; i++) {
         const STRUC_LAYOUT* r = row(this, 15 + i);
@@ -751,11 +749,11 @@ void Box::drawMembers() {
             klvSetSprt(&p);
         }
         std::snprintf(buf, sizeof buf, "#j#=%d", m_members[i].number);
-        disp_zenRect_ot(buf, r->x.get() + dx, r->y.get() + 46, r->w.get(), 60, m_layer + 4);
+        disp_zenRect_ot(buf, UtilityKit::PartTextX(r->x.get()), r->y.get() + 46, r->w.get(), 60, m_layer + 4);
         if (cur && m_markers) {
             std::snprintf(buf, sizeof buf, "#cFE8#=%c→%c", "FEDCBAS"[std::clamp<int>(m_oldRank, 0, 6)],
                           "FEDCBAS"[std::clamp<int>(m_newRank, 0, 6)]);
-            disp_zenRect_ot(buf, r->x.get() + dx, r->y.get() + 2, r->w.get(), 60, m_layer + 4);
+            disp_zenRect_ot(buf, UtilityKit::PartTextX(r->x.get()), r->y.get() + 2, r->w.get(), 60, m_layer + 4);
         }
     }
 }

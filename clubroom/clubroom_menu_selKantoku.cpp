@@ -20,6 +20,7 @@
 #include "ui/MenuWork.h"
 #include "ui/SprAnim.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 const s32 ClubroomMenuSelKantoku::kMemoBase[9] = {4691, 4701, 4711, 4721, 4731, 4741, 4761, 4751, 4771};
 
@@ -172,7 +173,7 @@ int ClubroomMenuSelKantoku::CallbackWindow(void* user, const SSAL_PARTS*, const 
     }
     case 2:
         if (prim != nullptr)
-            disp_zenRect_ot(w->m_text, prim->pos[0][0] / 16 + UtilityKit::getScreenWide43AutoOffSet(), prim->pos[0][1] / 16, 480, 80, w->m_ot + 2);
+            disp_zenRect_ot(w->m_text, UtilityKit::PartTextX(prim->pos[0][0] / 16), prim->pos[0][1] / 16, 480, 80, w->m_ot + 2);
         return 1;
     case 16: {
         const int coach = GetPlyIDToSupporterDataIdx(g_Savedata_Usr.team.coach.get());

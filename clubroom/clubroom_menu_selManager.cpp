@@ -20,6 +20,7 @@
 #include "ui/MenuWork.h"
 #include "ui/SprAnim.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 const s32 ClubroomMenuSelManager::kMemoBase[8] = {4782, 4785, 4788, 4791, 4797, 4800, 4803, 4794};
 
@@ -197,7 +198,6 @@ int ClubroomMenuSelManager::CallbackWindow(void* user, const SSAL_PARTS*, const 
 // face, the four rows (rank, face, name, value, the order's label), the scroll bar and the memo.
 void ClubroomMenuSelManager::_DrawBoard(int x, int y) {
     auto at = [this](int row) -> const STRUC_LAYOUT* { return m_lot != nullptr && u32(row) < m_lotRows ? &m_lot[row] : nullptr; };
-    const int wide = UtilityKit::getScreenWide43AutoOffSet();
     const int layer = m_ot + 1;
     if (m_spr != nullptr) {
         if (const STRUC_LAYOUT* e = at(17)) m_spr->SSM_SSA_SetOffset(G_TABS, x + e->x.get(), y + e->y.get());
@@ -221,10 +221,10 @@ void ClubroomMenuSelManager::_DrawBoard(int x, int y) {
         if (const KLV_TEXCUT* c = m_rankCut.at(info.rank - 1))
             NSClubroomMenu::MenuPic(m_sheet, c->u.get(), c->v.get(), c->w.get(), c->h.get(), rx + 24, ry + h / 2, 30, 30, 0x80808080u, layer + 1);
         NSClubroomMenu::MenuPlayerFace(m_faceCut, info.player, rx + 76, ry + h / 2, h - 8, 0x80, layer + 1);
-        disp_zen_ot(ClubroomPlayerName(info.player), rx + 110 + wide, ry + 10, 80, layer + 2);
-        disp_zen_ot(MESSGet(1, 4806 + m_order), rx + 340 + wide, ry + 10, 70, layer + 2);
+        disp_zen_ot(ClubroomPlayerName(info.player), UtilityKit::PartTextX(rx + 110), ry + 10, 80, layer + 2);
+        disp_zen_ot(MESSGet(1, 4806 + m_order), UtilityKit::PartTextX(rx + 340), ry + 10, 70, layer + 2);
         std::snprintf(line, sizeof line, "%d", info.value);
-        disp_zen_ot(line, rx + 480 + wide, ry + 10, 80, layer + 2);
+        disp_zen_ot(line, UtilityKit::PartTextX(rx + 480), ry + 10, 80, layer + 2);
     }
     const STRUC_LAYOUT *track = at(1), *top = at(5), *bottom = at(7);
     if (track != nullptr && top != nullptr && bottom != nullptr) {
@@ -234,7 +234,8 @@ void ClubroomMenuSelManager::_DrawBoard(int x, int y) {
         const int travel = m_scrollCount > 1 ? (bottom->y.get() - top->y.get()) * m_scrollPos / (m_scrollCount - 1) : 0;
         NSClubroomMenu::MenuPic(m_sheet, 987, 343, 16, 24, x + top->x.get() + 8, y + top->y.get() + travel + 12, 16, 24, 0x80808080u, layer + 1);
     }
-    if (const STRUC_LAYOUT* e = at(32)) disp_zenRect_ot(m_text, x + e->x.get() + wide, y + e->y.get(), e->w.get(), 80, layer + 2);
+    if (const STRUC_LAYOUT* e = at(32))
+        disp_zenRect_ot(m_text, UtilityKit::PartTextX(x + e->x.get()), y + e->y.get(), e->w.get(), 80, layer + 2);
 }
 
 void ClubroomMenuSelManager::input(bool changing) {

@@ -26,6 +26,7 @@
 #include "ui/InfoBar.h"
 #include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -435,7 +436,8 @@ void ClubroomMenu::childMenuSub_StatusDraw() {
     if (m >= S_OPEN && m <= S_CLOSE) {
         if (stStatusWindow* sw = statusWindow()) {
             const s32 x = sw->offsetX;
-            sw->offsetX = x + std::max(kWindowLeft, UtilityKit::getScreenWide43AutoOffSet() - kWindowEdge);
+            // the screen's left edge, in layout units, holds the window on 4:3
+            sw->offsetX = x + std::max(kWindowLeft, UtilityKit::LayoutFromScreenX(0) - kWindowEdge);
             sw->draw();
             sw->offsetX = x;
         }

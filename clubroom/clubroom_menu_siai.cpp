@@ -35,6 +35,7 @@
 #include "library/klvScnMdl.h"
 #include "library/klv_pspr.h"
 #include "ui/SSComponent.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -157,7 +158,6 @@ constexpr u32 kUp = PAD_UP, kDown = PAD_DOWN, kRight = PAD_RIGHT, kLeft = PAD_LE
 constexpr f32 kMedalScale = 0.05f;
 // Where the panel lays out the medal mark (its part's centre), for a board drawn without sprites.
 constexpr int kMedalX = 660, kMedalY = 262;
-int narrow_shift() { return UtilityKit::isWideMonitor() ? 0 : -106; }
 
 Top* me(void* p) { return static_cast<Top*>(p); }
 cTASK s_task;
@@ -467,7 +467,6 @@ void NSClubroomMenu::MenuPlayerFace(const MenuCuts& faces, int player, int cx, i
 int Top::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32 alpha, PRIM_SPR* p) {
     if (ud == nullptr) return 0;
     const int kind = ud->lRect[0], index = ud->lRect[1];
-    const int x43 = narrow_shift();
     char line[160];
     switch (kind) {
     case KIND_ARROW:
@@ -559,7 +558,7 @@ int Top::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, l
     // while a new medal is presented its model stands where the mark's part lies
     if (rec().last.medal_up != 0) {
         if (index == 11) {
-            m_medalPos[0] = f32((p->pos[0][0] + p->pos[2][0]) / 32 + x43);
+            m_medalPos[0] = f32(UtilityKit::PartTextX((p->pos[0][0] + p->pos[2][0]) / 32));
             m_medalPos[1] = f32((p->pos[0][1] + p->pos[2][1]) / 32);
             m_medalPosLaid = true;
         }
@@ -801,7 +800,7 @@ void Top::AlgoMedalGet(int ph, void* s) {
         t->CursorSprites();
         // the panel's medal place, where it has been drawn; else where the panel lays it out
         if (!t->m_medalPosLaid) {
-            t->m_medalPos[0] = f32(kMedalX + narrow_shift());
+            t->m_medalPos[0] = f32(UtilityKit::PartTextX(kMedalX));
             t->m_medalPos[1] = f32(kMedalY);
         }
         t->MedalInit();
@@ -1183,7 +1182,6 @@ void ClubroomMenu::drawModeSiai() {
 }
 
 void Top::OnDraw() {
-    const int x43 = narrow_shift();
     // the board below the medal window darkened
     if (m_medalWindow) disp_bmask(m_ot2 + 1, 0x40000000, 0, 0, 852, 480);
     // the open notice or question
@@ -1194,9 +1192,9 @@ void Top::OnDraw() {
             char line[COMMENT_TEXT_SIZE];
             const COMMENT_ARG arg{0, NoticeName(s, m_noticeArg)};
             ClubroomComment_Format(line, MESSGet(1, m_notice[0]), &arg, 1);
-            disp_bmask(3938, 0xE0202020u, 176 + x43, 170, 500, 120);
-            disp_zen_ot(line, 196 + x43, 190, 60, 3939);
-            if (m_notice[1] > 0) disp_zen_ot(MESSGet(1, m_notice[1]), 196 + x43, 240, 60, 3939);
+            disp_bmask(3938, 0xE0202020u, 176, 170, 500, 120);
+            disp_zen_ot(line, UtilityKit::PartTextX(196), 190, 60, 3939);
+            if (m_notice[1] > 0) disp_zen_ot(MESSGet(1, m_notice[1]), UtilityKit::PartTextX(196), 240, 60, 3939);
         }
     }
     if (m_commentWin != nullptr) m_commentWin->draw();

@@ -34,6 +34,7 @@
 #include "ui/Popup.h"
 #include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 using EM = ClubroomEventManager;
 
@@ -674,10 +675,10 @@ int ClubroomMenuSyugyo::CSSMOrgCallbackFunc(void* user, const SSAL_PARTS*, const
     const char* name = kind == 1 ? g_Savedata_Usr.team_name : org != nullptr ? MatchSetting_GetDefTeamName(org->team) : "";
     char line[160];
     std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), name != nullptr ? name : "");
-    disp_zenRect_ot(line, x0 + UtilityKit::getScreenWide43AutoOffSet(), y0 - 34, 256, 80, layer);
+    disp_zenRect_ot(line, UtilityKit::PartTextX(x0), y0 - 34, 256, 80, layer);
     if (kind == 2 && w->m_pages > 1) {
         std::snprintf(line, sizeof line, "%d/%d", w->m_page + 1, w->m_pages);
-        disp_zen_ot(line, x0 + 236 + UtilityKit::getScreenWide43AutoOffSet(), y0 - 34, 80, layer);
+        disp_zen_ot(line, UtilityKit::PartTextX(x0 + 236), y0 - 34, 80, layer);
     }
     for (int s = 0; s < 16; s++) {
         const int cx = x0 + (s % 4) * 64 + 28, cy = y0 + (s / 4) * 64 + 28;
@@ -1242,7 +1243,7 @@ void ClubroomMenuSyugyo::draw() {
     if (m_drawFlag & 4) MenuKizunaTask_Draw();
     if (m_drawFlag & 1) ClubroomMenu::statusWindow()->draw();
     if (waza) ClubroomMenu::wazaWindow()->draw();
-    if (LoadingShown()) disp_zen_ot(MESSGet(1, 3), 340 + UtilityKit::getScreenWide43AutoOffSet(), 400, 100, m_ot[1] + 40);
+    if (LoadingShown()) disp_zen_ot(MESSGet(1, 3), UtilityKit::PartTextX(340), 400, 100, m_ot[1] + 40);
 }
 
 // ---- the room's mode 26 ----

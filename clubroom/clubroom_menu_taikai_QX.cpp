@@ -424,17 +424,18 @@ void Top::LoadEmblem() {
 void Top::DrawTeamInfo() {
     const Sprites& S = s_spr;
     if (S.layout == nullptr || m_cursor < 0) return;
-    const int x43 = UtilityKit::isWideMonitor() ? 0 : -106, text = m_ot + 7;
+    const int text = m_ot + 7;
     const s32* w = g_RoomMenuTaikaiWork;
     const bool loaded = ChildMenu_TexSyncIsLoaded() != 0;
     const int team = Open(m_cursor) ? GameTeam(m_cursor, std::clamp<int>(m_game, 0, 2)) : 0;
+    // the panel's pieces go without the sprite layer's move: placed as its texts are
     const auto draw = [&](const STRUC_LAYOUT* l, int tex, const KLV_TEXCUT* cut, int layer = 5) {
         if (tex < 0) return;
         PRIM_SPR p{};
         if (cut != nullptr)
-            make_sprtprim(cut, &p, l->x.get() + x43, l->y.get(), 0, 1.0f);
+            make_sprtprim(cut, &p, UtilityKit::PartTextX(l->x.get()), l->y.get(), 0, 1.0f);
         else
-            make_sprt_layout(l, &p, 0, l->x.get() + x43, l->y.get(), 1.0f);
+            make_sprt_layout(l, &p, 0, UtilityKit::PartTextX(l->x.get()), l->y.get(), 1.0f);
         p.tex = s16(tex);
         p.layer = s16(m_ot + layer);
         klvSetSprt(&p);
@@ -452,7 +453,7 @@ void Top::DrawTeamInfo() {
         } else if (type == 7 && sub == 2) {
             std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), MESSGet(1, 3355 + std::clamp<int>(m_game, 0, 2)));
             ZENSetOT(text);
-            disp_zenRect(line, l->x.get() + x43, l->y.get(), l->w.get(), 65);
+            disp_zenRect(line, UtilityKit::PartTextX(l->x.get()), l->y.get(), l->w.get(), 65);
         } else if (type == 7 && sub == 3 && loaded) {
             const char* name = team > 0 ? MatchSetting_GetDefTeamName(team) : nullptr;
             if (name != nullptr)
@@ -460,7 +461,7 @@ void Top::DrawTeamInfo() {
             else
                 std::snprintf(line, sizeof line, "%s%s", MESSGet(0, 26), MESSGet(1, 3358));
             ZENSetOT(text);
-            disp_zenRect(line, l->x.get() + x43, l->y.get(), l->w.get(), 70);
+            disp_zenRect(line, UtilityKit::PartTextX(l->x.get()), l->y.get(), l->w.get(), 70);
         } else if (type == 7 && sub == 4 && team != 0 && loaded) {
             draw(l, w[TEX_EMBLEM], nullptr);
         }
@@ -990,7 +991,6 @@ void Top::OnExec() {
 
 // Over the carousel: the centred rally's information panel and the open question.
 void Top::OnDraw() {
-    const int x43 = UtilityKit::isWideMonitor() ? 0 : -106;
     if (m_sprites) DrawTeamInfo();
     if (m_notice > 0 && !m_task->IsEmpty()) {
         const TASK_STEP s = m_task->entries[m_task->top].step;
@@ -999,8 +999,8 @@ void Top::OnDraw() {
             char line[COMMENT_TEXT_SIZE];
             const COMMENT_ARG arg{0, MESSGet(1, m_suspended >= 0 ? 3346 + m_suspended : 3346)};
             ClubroomComment_Format(line, MESSGet(1, m_notice), &arg, 1);
-            disp_bmask(3938, 0xE0202020u, 176 + x43, 170, 500, 120);
-            disp_zen_ot(line, 196 + x43, 190, 60, 3939);
+            disp_bmask(3938, 0xE0202020u, 176, 170, 500, 120);
+            disp_zen_ot(line, UtilityKit::PartTextX(196), 190, 60, 3939);
         }
     }
     if (m_commentWin != nullptr) m_commentWin->draw();

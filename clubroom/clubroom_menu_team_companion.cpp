@@ -565,7 +565,7 @@ void DrawCharaParam(int row, int x, int y, int layer) {
     const PLAYER_DEF* d = id > 0 ? side_def(id) : nullptr;
     if (d == nullptr) return;
     // 2.
-    const int fx = UtilityKit::isWideMonitor() ? x : x - 106;
+    const int fx = UtilityKit::PartTextX(x);  // the faces go without the sprite layer's move
     face_cut(6, 35, d->serial.get(), fx, y, layer + 1);
     face_cut(4, 36, d->serial.get(), fx, y, layer + 2);
     const int icons = w->tex[11], frames = w->tex[14];

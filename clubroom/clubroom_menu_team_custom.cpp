@@ -30,6 +30,7 @@
 #include "ui/MenuTpData.h"
 #include "ui/MenuWork.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 CUSTOM_WORK* g_pCustomWork = nullptr;
 
@@ -88,10 +89,10 @@ bool actors_loaded() {
 void loader_entry(void*) { CClubroomMenuTeamCustom::thTexLoad(); }
 void (*s_savedEntry)(void*) = nullptr;
 
-// A text centred in a part's width (the part's own, else `w`), moved left on a 4:3 screen.
+// A text centred in a part's width (the part's own, else `w`).
 void centred(const char* text, int size, long x, long y, const PRIM_SPR* prim, int layer) {
     const int w = prim != nullptr && prim->pos[1][0] > 0 ? prim->pos[1][0] : 320;
-    const int px = int(x / 16) - w / 2 + UtilityKit::getScreenWide43AutoOffSet();
+    const int px = UtilityKit::PartTextX(int(x / 16)) - w / 2;
     disp_zenRect_ot(text, px, int(y / 16), w, size, layer);
 }
 
@@ -948,11 +949,11 @@ void CClubroomNumberChange::Draw() {
     if (mode == M_DIAL || mode == M_SHOW) disp_bmask(kMaskLayer, 0x40000000, 136, 84, 280, 320);
     if (mode >= M_CFM_OPEN && mode <= M_CFM_CLOSE) disp_bmask(kMaskLayer, 0x40000000, 0, 0, 852, 480);
     if (mode >= M_DIAL && mode <= M_SHOW) {
-        for (int n = 0; n < 3; n++) lot_sprite(1, n, g_pCustomWork->tex[12], 0, 0, kDialLayer);
+        for (int n = 0; n < 3; n++) lot_sprite(1, n, g_pCustomWork->tex[12], UtilityKit::PartTextX(0), 0, kDialLayer);
         if (const STRUC_LAYOUT* e4 = lot(1, 4)) {
             char text[32];
             std::snprintf(text, sizeof text, "#Q10#W#I1#j%d", MENU_TP_DATA::GetBackNumberOfNumber(m_dial));
-            disp_zenRect_ot(text, e4->x.get(), e4->y.get(), e4->dw.get(), 100, kDialLayer);
+            disp_zenRect_ot(text, e4->x.get(), e4->y.get(), e4->dw.get(), 100, kDialLayer);  // its #W moves it
         }
         if (m_arrow != nullptr && m_arrow->HasParts()) m_arrow->Draw();
     }
@@ -963,13 +964,12 @@ void CClubroomNumberChange::DrawMemberName(int cell, int x, int y, short layer) 
     const CLUBROOM_DATA::UNC_MEMBER_DATA& d = members()[cell];
     const PLAYER_DEF* def = d.id > 0 ? side_def(d.id) : nullptr;
     if (def == nullptr) return;
-    if (!UtilityKit::isWideMonitor()) x -= 106;
-    face_cut(4, lot(1, 40), def->serial.get(), x, y, layer);
+    face_cut(4, lot(1, 40), def->serial.get(), UtilityKit::PartTextX(x), y, layer);
 }
 
 void CClubroomNumberChange::DrawMemberFace(int cell, int x, int y, short layer, bool highlight) {
     const CLUBROOM_DATA::UNC_MEMBER_DATA& d = members()[cell];
-    if (!UtilityKit::isWideMonitor()) x -= 106;
+    x = UtilityKit::PartTextX(x);
     const bool filled = d.id > 0;
     if (filled) {
         const PLAYER_DEF* def = side_def(d.id);
@@ -992,9 +992,7 @@ void CClubroomNumberChange::DrawGrid(int x, int y, int layer) {
         offset(8 + i, 7, dx, dy);
         DrawMemberFace(i, x + dx, y + dy, s16(layer + 1), highlight);
         offset(24 + i, 7, dx, dy);
-        int px = x + dx;
-        if (!UtilityKit::isWideMonitor()) px -= 106;
-        number_plate(members()[i].tn, members()[i].id > 0, px, y + dy, layer + 1);
+        number_plate(members()[i].tn, members()[i].id > 0, UtilityKit::PartTextX(x + dx), y + dy, layer + 1);
     }
 }
 
@@ -1009,7 +1007,7 @@ void CClubroomNumberChange::DrawSwap(int x, int y, int layer) {
             offset(mark == 1 ? 67 : 68, 56, dx, dy);
             DrawMemberFace(i, x + dx, y + dy, s16(layer + 1), false);
             offset(mark == 1 ? 69 : 70, 56, dx, dy);
-            number_plate(l[i].tn, true, x + dx, y + dy, layer + 1);
+            number_plate(l[i].tn, true, UtilityKit::PartTextX(x + dx), y + dy, layer + 1);
             break;
         }
     }
@@ -1017,14 +1015,15 @@ void CClubroomNumberChange::DrawSwap(int x, int y, int layer) {
         int dx, dy;
         offset(n, 56, dx, dy);
         const STRUC_LAYOUT* e = lot(1, n);
-        if (e != nullptr) lot_sprite(1, n, g_pCustomWork->tex[12], x + dx - e->x.get(), y + dy - e->y.get(), layer + 1);
+        if (e != nullptr)
+            lot_sprite(1, n, g_pCustomWork->tex[12], UtilityKit::PartTextX(x + dx) - e->x.get(), y + dy - e->y.get(), layer + 1);
     }
     for (int k = 0; k < 2; k++) {
         const STRUC_LAYOUT* e = lot(1, 73 + k);
         if (e == nullptr) continue;
         int dx, dy;
         offset(73 + k, 56, dx, dy);
-        disp_zenRect_ot(MESSGet(1, 309 + k), x + dx, y + dy, e->dw.get(), 80, layer + 1);
+        disp_zenRect_ot(MESSGet(1, 309 + k), UtilityKit::PartTextX(x + dx), y + dy, e->dw.get(), 80, layer + 1);
     }
 }
 

@@ -27,6 +27,7 @@
 #include "ui/SSManager.h"
 #include "ui/StatusWindow.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -564,12 +565,13 @@ void CClubroomMenuTeamOrganize::drawSlot(int player, int x, int y, int layer, u8
     disp_bmask(layer, tint(frame), x, y, kPlate, kPlate);
     disp_bmask(layer, tint(base), x + 2, y + 2, kPlate - 4, kPlate - 4);
     if (d == nullptr) return;
+    const int sx = UtilityKit::PartTextX(x);  // the face and the mark go without the sprite layer's move
     const int page = _stTeamFaceTex::getTexpageFromTeam(d->team_id.get());
     const int cut = d->param_row.get();
     if (page >= 0 && m_cut[1] != nullptr && cut >= 0 && u32(cut + 28) < m_cutNum[1]) {
         for (int k : {0, 28}) {
             PRIM_SPR p{};
-            make_sprtprim(&m_cut[1][cut + k], &p, x + 4, y + 4, 0, 1.0f);
+            make_sprtprim(&m_cut[1][cut + k], &p, sx + 4, y + 4, 0, 1.0f);
             p.tex = s16(page);
             p.layer = s16(layer + 1);
             p.pos[1][0] = p.pos[1][1] = kPlate - 8;
@@ -582,7 +584,7 @@ void CClubroomMenuTeamOrganize::drawSlot(int player, int x, int y, int layer, u8
         if (page0 >= 0) {
             PRIM_SPR p{};
             p.tex = s16(page0), p.layer = s16(layer + 2);
-            p.pos[0][0] = s16(x + kPlate - 18), p.pos[0][1] = s16(y), p.pos[1][0] = p.pos[1][1] = 18;
+            p.pos[0][0] = s16(sx + kPlate - 18), p.pos[0][1] = s16(y), p.pos[1][0] = p.pos[1][1] = 18;
             p.uv[1][0] = p.uv[1][1] = 18 * 16;
             p.col = 0x80808080u;
             klvSetSprt(&p);
@@ -593,10 +595,10 @@ void CClubroomMenuTeamOrganize::drawSlot(int player, int x, int y, int layer, u8
 void CClubroomMenuTeamOrganize::drawNamePanel(const char* name, int emblem, int x, int y, int layer) {
     char text[96];
     std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 26), name);
-    disp_zenRect_ot(text, x + UtilityKit::getScreenWide43AutoOffSet(), y, 4 * (kPlate + 8), 80, layer + 1);
+    disp_zenRect_ot(text, UtilityKit::PartTextX(x), y, 4 * (kPlate + 8), 80, layer + 1);
     if (emblem > 0 && m_cut[0] != nullptr && u32(emblem - 1) < m_cutNum[0]) {
         PRIM_SPR p{};
-        make_sprtprim(&m_cut[0][emblem - 1], &p, x + UtilityKit::getScreenWide43AutoOffSet() - 8, y - 4, 0, 1.0f);
+        make_sprtprim(&m_cut[0][emblem - 1], &p, UtilityKit::PartTextX(x) - 8, y - 4, 0, 1.0f);
         p.tex = s16(m_tex[15]);
         p.layer = s16(layer + 1);
         klvSetSprt(&p);
@@ -604,8 +606,7 @@ void CClubroomMenuTeamOrganize::drawNamePanel(const char* name, int emblem, int 
 }
 
 void CClubroomMenuTeamOrganize::drawTeam(int x, int y, int layer) {
-    x += UtilityKit::getScreenWide43AutoOffSet();
-    drawNamePanel(g_Savedata_Usr.team_name, g_Savedata_Usr.emblem.get(), x - UtilityKit::getScreenWide43AutoOffSet(), y - 34, layer);
+    drawNamePanel(g_Savedata_Usr.team_name, g_Savedata_Usr.emblem.get(), x, y - 34, layer);
     for (int s = 0; s < 16; s++) {
         const int px = x + (s % 4) * (kPlate + 8), py = y + (s / 4) * (kPlate + 8);
         drawSlot(occupied(s) ? s32(team().member[s].player.get()) : 0, px, py, layer, 0x80, s == 0);
@@ -615,14 +616,13 @@ void CClubroomMenuTeamOrganize::drawTeam(int x, int y, int layer) {
 }
 
 void CClubroomMenuTeamOrganize::drawList(int x, int y, int layer) {
-    x += UtilityKit::getScreenWide43AutoOffSet();
     const MENU_TP_DATA::TeamOrgData* org = MENU_TP_DATA::GetTeamOrgData(m_source);
     const char* name = org != nullptr ? MatchSetting_GetDefTeamName(org->team) : "";
-    drawNamePanel(name != nullptr ? name : "", source_emblem(m_source), x - UtilityKit::getScreenWide43AutoOffSet(), y - 34, layer);
+    drawNamePanel(name != nullptr ? name : "", source_emblem(m_source), x, y - 34, layer);
     CSSManager* s = static_cast<CSSManager*>(m_spr[0]);
     if (s != nullptr && s->HasParts()) {
-        s->SSM_SSA_SetOffset(G_HEADER, x - UtilityKit::getScreenWide43AutoOffSet(), y - 34);
-        s->SSM_SSA_SetOffset(G_ARROW, x - UtilityKit::getScreenWide43AutoOffSet(), y - 34);
+        s->SSM_SSA_SetOffset(G_HEADER, x, y - 34);
+        s->SSM_SSA_SetOffset(G_ARROW, x, y - 34);
     }
     for (int i = 0; i < kPerPage; i++) {
         const ListEntry* e = listEntry(i);
@@ -635,15 +635,15 @@ void CClubroomMenuTeamOrganize::drawList(int x, int y, int layer) {
 void CClubroomMenuTeamOrganize::drawParam(int player, int x, int y, int layer) {
     const SAVEDATA_PLAYER* p = player > 0 ? Savedata_getPlayerData(player) : nullptr;
     if (p == nullptr) return;
-    x += UtilityKit::getScreenWide43AutoOffSet();
+    const int tx = UtilityKit::PartTextX(x);
     char text[32];
     std::snprintf(text, sizeof text, MESSGet(1, 397), int(p->param[1]));
-    disp_zen_ot(text, x, y, 70, layer + 1);
+    disp_zen_ot(text, tx, y, 70, layer + 1);
     static constexpr int kAt[6] = {10, 14, 18, 16, 20, 12};
     const u8* raw = reinterpret_cast<const u8*>(p);
     for (int i = 0; i < 6; i++) {
         static const char* const kRank[6] = {"E", "D", "C", "B", "A", "S"};
-        disp_zen_ot(kRank[MI_cnv_param2rank(raw[kAt[i]])], x + i * 24, y + 24, 70, layer + 1);
+        disp_zen_ot(kRank[MI_cnv_param2rank(raw[kAt[i]])], tx + i * 24, y + 24, 70, layer + 1);
     }
     const int cells = GetAwakeMaxLV(player);
     for (int i = 0; i < cells; i++)

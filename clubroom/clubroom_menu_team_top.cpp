@@ -14,6 +14,7 @@
 #include "ui/InfoBar.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -39,9 +40,9 @@ void load_set(CSprAnim* s, int slot, int set) {
     if (l != nullptr && l[0] > 0) SSALoadSet2(s, slot, set);
 }
 
-// The part's text: centred in the part, moved left on a 4:3 screen.
+// The part's text: centred in the part.
 void centred(const char* text, int size, int x, int w, int y, int layer) {
-    disp_zenRect_ot(text, x + UtilityKit::getScreenWide43AutoOffSet(), y, w, size, layer);
+    disp_zenRect_ot(text, UtilityKit::PartTextX(x), y, w, size, layer);
 }
 
 }  // namespace

@@ -1204,14 +1204,13 @@ void MenuKizunaResult_Draw() {
     if (!(w->flags & KZR_HIDDEN)) {
         if (w->ssa != nullptr) w->ssa->Draw();
         // the cards are laid out for the wide screen; texts take the 4:3 shift themselves
-        const int shift = klvwk.wide ? 0 : 106;
         char line[128];
         ZENSetOT(TEXT_LAYER);
         std::snprintf(line, sizeof line, "%s%s%s", MESSGet(0, 36), MESSGet(0, 24), MESSGet(1, 4926));
-        disp_zen(line, w->screenX + cell_x(31) - shift, w->screenY + cell_y(31), 65);
+        disp_zen(line, UtilityKit::PartTextX(w->screenX + cell_x(31)), w->screenY + cell_y(31), 65);
         std::snprintf(line, sizeof line, "%s%s#x16#=%d%s%s", MESSGet(0, 38), MESSGet(0, 24), w->balance, MESSGet(0, 40), MESSGet(1, 4927));
         ZENSetOT(TEXT_LAYER + 1);
-        disp_zenRectR(line, w->screenX + cell_x(32) - shift, w->screenY + cell_y(32), cell(32) ? s16(cell(32)->w) : 0, 65);
+        disp_zenRectR(line, UtilityKit::PartTextX(w->screenX + cell_x(32)), w->screenY + cell_y(32), cell(32) ? s16(cell(32)->w) : 0, 65);
         const PLAYER_RESULT_TABLES& r = app_wk.ply_result;
         for (int i = 0; i < CARDS; i++) {
             const int x = card_x(i), y = card_y(i);
@@ -1230,9 +1229,9 @@ void MenuKizunaResult_Draw() {
             }
             // the name under the face, the level-ups beside it
             ZENSetOT(CARD_LAYER + 2);
-            disp_zen(player_name(card_player(i)), x + 6 - shift, y + 52, 55);
+            disp_zen(player_name(card_player(i)), UtilityKit::PartTextX(x + 6), y + 52, 55);
             if (e.tp_lvup >= 1) {
-                disp_zen("TP+", x + cell_x(PART_LEVEL_LABEL) - shift, y + cell_y(PART_LEVEL_LABEL), 60);
+                disp_zen("TP+", UtilityKit::PartTextX(x + cell_x(PART_LEVEL_LABEL)), y + cell_y(PART_LEVEL_LABEL), 60);
                 if (e.tp_lvup < 10) {
                     digit(PART_DIGIT, e.tp_lvup, x, y);
                 } else {

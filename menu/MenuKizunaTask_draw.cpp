@@ -21,12 +21,12 @@
 #include "platform/endian.h"
 #include "ui/HissatsuWaza.h"
 #include "ui/MenuWork.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
 using W = MENU_KZ_TASK;
 constexpr f32 kPi = 3.14159265358979f;
-constexpr int kWideShift = 106;
 constexpr int kSkillPitch = 28;
 constexpr int DEF_SIZE = 140;
 
@@ -46,7 +46,7 @@ void part(int i, int t, int layer, int dx, int dy) {
 }
 
 // Texts take the 4:3 shift here; the sprites carry it themselves.
-int text_dx(int dx) { return klvwk.wide ? dx : dx - kWideShift; }
+int text_dx(int dx) { return UtilityKit::PartTextX(dx); }
 
 int text_width(const char* t, int size) { return disp_zenf(t, ZEN_MEASURE_X, 0, size * 10) / 16; }
 
@@ -290,9 +290,9 @@ void MENU_KZ_TASK::DrawRightWindow(int x, int y, int) {
 void MENU_KZ_TASK::DrawWazExplain() {
     WORK* w = mpMenuKzWork;
     const u8* d = move_def(w->explain_move);
-    // the window's rows stand where its opening animation puts them; the 4:3 shift was taken by
-    // the callback, which the sprite and text helpers would take again
-    const int dx = w->explain_pos[0] + (klvwk.wide ? 0 : kWideShift), dy = w->explain_pos[1];
+    // the window's rows stand where its opening animation puts them: its place on the screen, back
+    // in layout units for the sprite and text helpers that take the 4:3 shift themselves
+    const int dx = UtilityKit::LayoutFromScreenX(w->explain_pos[0]), dy = w->explain_pos[1];
     const int layer = w->layer + 9;
     char buf[256];
     std::snprintf(buf, sizeof buf, "#P13#Q10#I1#=#z80%s", MenuKizuna_MoveName(w->explain_move));
@@ -371,8 +371,7 @@ int MKZ_CB::EXPLAIN::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSA
                                                     PRIM_SPR*) {
     W::WORK* w = wk();
     if (w == nullptr) return 1;
-    const long ex = klvwk.wide ? x : x - 1696;
-    w->explain_pos[0] = int(ex / 16);
+    w->explain_pos[0] = UtilityKit::PartTextX(int(x), 16) / 16;
     w->explain_pos[1] = int(y / 16);
     return 1;
 }

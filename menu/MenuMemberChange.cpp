@@ -135,7 +135,7 @@ bool club_room() { return gpMenuCmnTeamMember_Work != nullptr && gpMenuCmnTeamMe
 
 void cursor(int user, int* x, int* y) {
     MenuCsrPointer_GetCsr(user, x, y);
-    *x += UtilityKit::getScreenWide43AutoOffSet();
+    *x = UtilityKit::LayoutFromScreenX(*x);
 }
 
 // The face rectangle of reserve k on screen.

@@ -179,8 +179,8 @@ Place place(const MenuSelectItem_WORK* w, int n, Place fallback) {
 // Where the wide form's popups stand: the host's place, else the fallback.
 Place wide_popup(const MenuSelectItem_WORK* w) {
     if (w->wideX == 0 && w->wideY == 0) return {w->popupX, w->popupY, w->popupW, 0};
-    // a window moved into the left half stays on a 4:3 screen's part of the layout
-    const int edge = UtilityKit::getScreenWide43AutoOffSet() + 8;
+    // a window moved into the left half stays inside the picture's left edge (layout units)
+    const int edge = UtilityKit::LayoutFromScreenX(0) + 8;
     return {w->wideX < edge ? edge : w->wideX, w->wideY, w->popupW, 0};
 }
 

@@ -27,6 +27,7 @@
 #include "ui/NameWindow.h"
 #include "ui/Popup.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 namespace MENU_SETTING {
 
@@ -642,7 +643,7 @@ int CMenuSettingSet0::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* 
     if (ud == nullptr) return 0;
     const int px = int(x / 16), py = int(y / 16), a1 = ud->lRect[1];
     if (ud->lRect[0] == 1 && a1 >= 0 && a1 < 5) {  // an item's row
-        MenuText_Centre(525 + a1, px, py, 75, 3893);
+        MenuText_Centre(525 + a1, UtilityKit::PartTextX(px), py, 75, 3893);
         if (a1 == nCursor) pCursor->SetOffset(px, py);
         return 1;
     }
@@ -690,7 +691,7 @@ int CMenuSettingPage::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* 
     const int layer = bSound ? 3897 : 3904;
     switch (ud->lRect[0]) {
     case 1:  // a row's label
-        MenuText_Centre(bSound ? 589 + a1 : 547 + a1, px, py, 75, layer);
+        MenuText_Centre(bSound ? 589 + a1 : 547 + a1, UtilityKit::PartTextX(px), py, 75, layer);
         if (a1 == nRow) {
             if (pRowCursor != nullptr) pRowCursor->SetOffset(px, py);
             pArrow->SetOffset(px, py);
@@ -706,7 +707,7 @@ int CMenuSettingPage::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* 
                 disp_bmask(layer, l <= aValue[a1] - 1 ? 0xFFFFD040 : 0x80405060, px + 24 * l, py - 8, 18, 16);
         } else {
             const int on = bSound ? 537 : a1 == 1 ? 580 : 537, off = bSound ? 538 : a1 == 1 ? 581 : 538;
-            MenuText_Centre(aValue[a1] == 0 ? on : off, px, py, 75, layer);
+            MenuText_Centre(aValue[a1] == 0 ? on : off, UtilityKit::PartTextX(px), py, 75, layer);
         }
         return 1;
     default: return 0;

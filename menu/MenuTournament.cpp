@@ -51,7 +51,6 @@ CMenuTournament* g_pMenu;
 enum { KEY_RECT = 1, KEY_LABEL = 2, KEY_TYPE = 3, KEY_HOME = 5, KEY_WINDOW = 400 };
 
 bool connected(int c) { return c >= 0 && c < 4 && klvwk.pad[c].kind != PAD_KIND_NONE; }
-int shift43() { return UtilityKit::getScreenWide43AutoOffSet(); }
 const KLV_PAD& main_pad() {
     const int p = app_wk.user_pad[0];
     return klvwk.pad[p >= 0 && p < 4 ? p : 0];
@@ -135,7 +134,7 @@ void entry_reopen(CMenuTournamentEntry* e) {
     MenuCsrPointer_RecoverAllUser();
     for (int c = 0; c < 4; c++) {
         CMenuTournamentEntryIcon* icon = e->pIcon[c];
-        MenuCsrPointer_SetCsr(c, e->aHome[c][0], e->aHome[c][1]);
+        MenuCsrPointer_SetCsr(c, UtilityKit::PartTextX(e->aHome[c][0]), e->aHome[c][1]);
         icon->bActive = 1;
         if (icon->nState >= 4) {
             for (CMenuTournamentEntryWindow* w : e->pWindow) w->pSlot[c] = nullptr;
@@ -188,6 +187,7 @@ void EntryLoop(int phase, void* work) {
             if (!MenuCsrPointer_IsShow(c)) continue;
             int x = 0, y = 0;
             MenuCsrPointer_GetCsr(c, &x, &y);
+            x = UtilityKit::LayoutFromScreenX(x);
             const s32* r = e->aRect[w];
             if (x > r[0] && x < r[2] && y > r[1] && y < r[3]) {
                 inside = true;
@@ -507,7 +507,7 @@ int CMenuTournamentEntryWindow::CallbackFunction(const SSAL_PARTS*, const SSAL_U
         }
         return 1;
     case KEY_LABEL:
-        MenuText_Centre(607 + nIndex, int(x / 16), int(y / 16), 75, lOT + 1);
+        MenuText_Centre(607 + nIndex, UtilityKit::PartTextX(int(x / 16)), int(y / 16), 75, lOT + 1);
         return 1;
     default: return 0;
     }
@@ -529,7 +529,7 @@ void CMenuTournamentEntryIcon::SetState(int state) {
     case 2: SetAnime(2, kLoop); break;
     case 4:
         SetAnime(3, kLoop);
-        MenuCsrPointer_SetCsr(nController, nPointX, nPointY);
+        MenuCsrPointer_SetCsr(nController, UtilityKit::PartTextX(nPointX), nPointY);
         break;
     case 5:
         nPointX = nPointY = -100;
@@ -655,7 +655,7 @@ int CMenuTournamentEntry::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DA
     if (ud == nullptr) return 0;
     const int a1 = ud->lRect[1];
     if (a1 < 0 || a1 > 3) return 0;
-    const int px = int(x / 16) - shift43(), py = int(y / 16);
+    const int px = int(x / 16), py = int(y / 16);
     switch (ud->lRect[0]) {
     case KEY_RECT: {
         const int w = ud->lRect[2] / 2, h = ud->lRect[3] / 2;

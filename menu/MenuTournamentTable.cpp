@@ -781,7 +781,7 @@ void CMenuTournamentTableStart::OnDraw() {
 int CMenuTournamentTableStart::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32,
                                                 PRIM_SPR*) {
     if (ud == nullptr) return 0;
-    const int px = int(x / 16) - UtilityKit::getScreenWide43AutoOffSet(), py = int(y / 16);
+    const int px = UtilityKit::PartTextX(int(x / 16)), py = int(y / 16);
     switch (ud->lRect[0]) {
     case 1:  // a contestant's panel (argument 0 or 1)
         draw_team(pMain, team[ud->lRect[1] & 1], kStartBadges, px, py, kLayerStart + 1);
@@ -840,7 +840,7 @@ void CMenuTournamentTableVictory::OnDraw() {
 int CMenuTournamentTableVictory::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32,
                                                   PRIM_SPR*) {
     if (ud == nullptr || ud->lRect[0] != 1) return 0;
-    draw_team(pMain, team, kVictoryBadges, int(x / 16) - UtilityKit::getScreenWide43AutoOffSet(), int(y / 16), kLayerStart + 1);
+    draw_team(pMain, team, kVictoryBadges, UtilityKit::PartTextX(int(x / 16)), int(y / 16), kLayerStart + 1);
     return 1;
 }
 
@@ -991,7 +991,7 @@ int CMenuTournamentTableMain::CallbackFunction(const SSAL_PARTS*, const SSAL_USE
                                                PRIM_SPR*) {
     if (ud == nullptr) return 0;
     const int key = ud->lRect[0];
-    const int px = int(x / 16) - UtilityKit::getScreenWide43AutoOffSet(), py = int(y / 16);
+    const int px = UtilityKit::PartTextX(int(x / 16)), py = int(y / 16);
     if (key >= 0 && key <= 3) {
         const int n = aStage[key] + ud->lRect[1];
         if (n < 0 || n >= TOURNAMENT_NODES) return 1;

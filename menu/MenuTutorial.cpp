@@ -669,8 +669,8 @@ void CMenuTutorial::OnExec() {
     if (pLecturer == nullptr) return;
     fOffset += klvwk.frame_step_f / 32.0f * 0.12f * (fTarget - fOffset);
     colli::_Vec3D anchor{};
-    const bool wide = UtilityKit::getScreenWide43AutoOffSet() == 0;
-    UtilityKit::getScreenPosTo3DMdlPosField(&anchor, wide ? 200.0f : 94.0f, 500.0f);
+    // the lecturer stands on the floor below layout x 200
+    UtilityKit::getScreenPosTo3DMdlPosField(&anchor, f32(UtilityKit::PartTextX(200)), 500.0f);
     // the place is in the collision frame (y up), as the floor point is
     const colli::_Vec3D at{anchor.x + fOffset, 0.0f, -0.2f};
     colli::_Vec3D pos{};
@@ -690,7 +690,7 @@ void CMenuTutorial::OnDraw() {
     }
     if (pLayout[1] != nullptr && nLayoutRows[1] > 20) {
         const int x = s16(pLayout[1][20].x) + s16(pLayout[1][8].x), y = s16(pLayout[1][20].y) + s16(pLayout[1][8].y);
-        disp_zen_ot(pComment->shown, x, y, 75, 3897);
+        disp_zen_ot(pComment->shown, UtilityKit::PartTextX(x), y, 75, 3897);
     }
 }
 
@@ -715,19 +715,18 @@ int CMenuTutorial::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud,
         if (t < 0 || t >= data.topicNum) return 1;
         char s[256];
         std::snprintf(s, sizeof s, "%s%s%s", Text(1), MESSGet(0, 26), Text(a1 < 5 ? data.topic[t].row : data.topic[t].box));
-        if (a1 < 5) disp_zen_ot(s, px, py, 70, 3893);
-        else disp_zenRect_ot(s, px - 24, py, 48, 70, 3893);
+        if (a1 < 5) disp_zen_ot(s, UtilityKit::PartTextX(px), py, 70, 3893);
+        else disp_zenRect_ot(s, UtilityKit::PartTextX(px) - 24, py, 48, 70, 3893);
         return 1;
     }
     case 3: {
         if (pLayout[0] == nullptr || nLayoutRows[0] <= 8) return 1;
-        const int shift = UtilityKit::getScreenWide43AutoOffSet();
         const STRUC_LAYOUT* lo = pLayout[0];
         const int down = nLast > 0 ? nCursor * nBar / nLast : 0;
         for (int r : {8, 7, 6, 5}) {
             PRIM_SPR q{};
             const int dy = r == 8 ? down : 0;
-            make_sprt_layout(&lo[r], &q, 32, px - shift + s16(lo[r].x) - s16(lo[5].x), py + s16(lo[r].y) - s16(lo[5].y) + dy, 1.0f);
+            make_sprt_layout(&lo[r], &q, 32, px + s16(lo[r].x) - s16(lo[5].x), py + s16(lo[r].y) - s16(lo[5].y) + dy, 1.0f);
             q.tex = 165;
             q.layer = kLayerRows;
             klvSetSprt(&q);
@@ -743,7 +742,7 @@ int CMenuTutorial::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud,
         char s[256];
         std::snprintf(s, sizeof s, "%s%s%s", Text(1), MESSGet(0, 26), Text(id));
         const int w = disp_zen(s, -2000, py, 75);
-        disp_zen_ot(s, px - w / 2, py - 12, 75, 7);
+        disp_zen_ot(s, UtilityKit::PartTextX(px) - w / 2, py - 12, 75, 7);
         return 0;
     }
     case 8:

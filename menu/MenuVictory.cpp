@@ -332,8 +332,7 @@ int CMenuVictory::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
     }
     case 1:
         if (!captionHidden)
-            MenuText_Centre(CAPTION_TEXT, int(x / 16) - UtilityKit::getScreenWide43AutoOffSet(), int(y / 16), PROMPT_SIZE,
-                            CAPTION_LAYER + 1);
+            MenuText_Centre(CAPTION_TEXT, UtilityKit::PartTextX(int(x / 16)), int(y / 16), PROMPT_SIZE, CAPTION_LAYER + 1);
         return 1;
     case 2: prim->layer = s16(CAPTION_LAYER); return 0;
     default: return 0;

@@ -39,6 +39,7 @@
 #include "ui/MenuWork.h"
 #include "ui/SSManager.h"
 #include "ui/TitleBar.h"
+#include "ui/UtilityKit.h"
 
 MWVD_WORK* s_pMWVDWork = nullptr;
 WVD_PRG_WORK* s_pWVDWork = nullptr;
@@ -637,7 +638,7 @@ void _execMovieNone() {
     const STRUC_LAYOUT* r = w->layout[0] != nullptr && w->layoutRows[0] > u32(4 + w->requestedMovie) ? &w->layout[0][4 + w->requestedMovie] : nullptr;
     if (r != nullptr) {
         const f32 rx = UtilityKit::getScreenSizeRateX(), ry = UtilityKit::getScreenSizeRateY();
-        const f32 area[4] = {f32(r->x - w->offset43) * rx, f32(r->y.get()) * ry, f32(r->dw.get()) * rx, f32(r->dh.get()) * ry};
+        const f32 area[4] = {f32(UtilityKit::PartTextX(r->x)) * rx, f32(r->y.get()) * ry, f32(r->dw.get()) * rx, f32(r->dh.get()) * ry};
         Movie_SetDrawArea(area[0], area[1], area[2], area[3]);
         std::memcpy(wvd_movie_log.area, area, sizeof area);
     }

@@ -183,7 +183,6 @@ struct MWVD_WORK {
     u8 pageSwitch[2];
     s32 stadiumCursor, pendingStadium;
     s32 decidedUniform, uniformCursor, uniformScroll;
-    s32 offset43;
     u8 overlayOpen;
     s32 scrollOrigin;
     f32 pulsePhase;

@@ -427,7 +427,7 @@ bool _spriteSettingWazListList(int row, int x, int y) {
         if (at) DispText(buf, 3850, at, x, y, 0, 100);
         std::snprintf(buf, sizeof buf, "%s#W%d", MESSGet(0, 78) ? MESSGet(0, 78) : "", tp_of(mv));
         if (lo && w->layoutRows[1] > 168) DispText(buf, 3850, &lo[168], x, y, 1, 100);
-        if (lo && w->layoutRows[1] > 169) DispText(408, 3850, &lo[169], x, y, 0, 100);
+        if (lo && w->layoutRows[1] > 169) DispText(408, 3850, &lo[169], UtilityKit::PartTextX(x), y, 0, 100);  // no #W of its own
     } else {
         std::snprintf(buf, sizeof buf, "%s#W%s", MESSGet(0, 76) ? MESSGet(0, 76) : "", mess(7337));
         if (at) DispText(buf, 3850, at, x, y, 8, 100);

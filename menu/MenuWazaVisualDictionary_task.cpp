@@ -120,7 +120,6 @@ void _task_Ready(int phase, void*) {
     if (phase != TASK_PHASE_EXEC) return;
     MWVD_WORK* w = W();
     w->user = 0;
-    w->offset43 = UtilityKit::getScreenWide43AutoOffSet();
     for (int i = 0; i < NEW_MARKS; i++)
         if (w->newMark[i] != nullptr) w->newMark[i]->PlaySsa(0, 3851, 0, 0, LOOP, w->cbNew[i]);
     w->pMenuWork->pTaskExec->Pop(false);
@@ -259,7 +258,8 @@ void _taskMenu_TopMenuLoop(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         w->mode = MODE_TOP;
         w->category = -1;
-        MenuCsrPointer_Start(w->user, POINTER_LAYER, UtilityKit::getScreenSizeX() / 2 + w->offset43, UtilityKit::getScreenSizeY() / 2);
+        MenuCsrPointer_Start(w->user, POINTER_LAYER, UtilityKit::LayoutFromScreenX(UtilityKit::getScreenSizeX() / 2),
+                             UtilityKit::getScreenSizeY() / 2);
     } else if (phase == TASK_PHASE_RESUME) {
         w->mode = MODE_TOP;
         w->category = -1;

@@ -223,7 +223,7 @@ void draw_plates(int side) {
             // the held plate follows its user's pointer
             int cx = 0, cy = 0;
             MenuCsrPointer_GetCsr(holder, &cx, &cy);
-            cx += UtilityKit::getScreenWide43AutoOffSet();
+            cx = UtilityKit::LayoutFromScreenX(cx);
             render_plate(p.def, cx, cy, 0x80, false, OT_HELD);
             draw_at(1, PAGE_EMPTY, cx, cy, 0x28000000u, OT_SHADOW);
         }
@@ -494,7 +494,7 @@ int MenuCmnTeamMember_GetCsrToPlayer(int user, bool bySize) {
     if (W() == nullptr || user < 0 || user > 3) return -1;
     int x = 0, y = 0;
     MenuCsrPointer_GetCsr(user, &x, &y);
-    return MenuCmnTeamMember_GetPointToPlayer(W()->user[user].side, x + UtilityKit::getScreenWide43AutoOffSet(), y, bySize);
+    return MenuCmnTeamMember_GetPointToPlayer(W()->user[user].side, UtilityKit::LayoutFromScreenX(x), y, bySize);
 }
 
 void MenuCmnTeamMember_SetDispItemEff(bool on) {

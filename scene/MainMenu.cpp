@@ -88,7 +88,7 @@ void thDataLoad() {
 
 void hit_rects() {
     WORK* w = W();
-    const int shift = UtilityKit::is43Monitor() ? 106 : 0;
+    // hit rectangles in screen pixels, as the pointer's place is
     for (int i = 0; i < ICONS; i++) {
         ICON& ic = w->icon[i];
         const STRUC_LAYOUT* l = item(g_iconTable[i].lytHit);
@@ -96,9 +96,9 @@ void hit_rects() {
             ic.x0 = ic.y0 = ic.x1 = ic.y1 = 0;
             continue;
         }
-        ic.x0 = l->x - shift;
+        ic.x0 = UtilityKit::PartTextX(l->x);
         ic.y0 = l->y;
-        ic.x1 = l->x + l->w - shift;
+        ic.x1 = UtilityKit::PartTextX(l->x + l->w);
         ic.y1 = l->y + l->h;
         ic.lift = f32(param_word(kGpLift + i)) / 1000.0f;
     }
@@ -295,7 +295,7 @@ void MenuMainMenu_PreMain() {
     for (int i = 0; i < 6; i++) w->camLimit[i] = f32(param_word(kGpCamera + i)) / 1000.0f;
     SNDLoadSEGrpMenu();
     if (g_pntLastCsr.x >= 0 && g_pntLastCsr.y >= 0) {
-        MenuCsrPointer_Start(0, kLayerPointer, g_pntLastCsr.x + (UtilityKit::is43Monitor() ? 106 : 0), g_pntLastCsr.y);
+        MenuCsrPointer_Start(0, kLayerPointer, UtilityKit::LayoutFromScreenX(g_pntLastCsr.x), g_pntLastCsr.y);
     } else if (const STRUC_LAYOUT* l = item(17)) {
         MenuCsrPointer_Start(0, kLayerPointer, l->x, l->y);
     } else {

@@ -27,6 +27,7 @@
 #include "ui/MenuBG.h"
 #include "ui/MenuWork.h"
 #include "wifi/wifi.h"
+#include "ui/UtilityKit.h"
 
 namespace OPPOSING {
 
@@ -339,7 +340,7 @@ void render_greeting() {
             if (!g.bFade || g.nMess <= 0 || g.pLayout == nullptr) continue;
             char text[256];
             std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 26), MESSGet(1, g.nMess));
-            DispText(text, kGreetLayer, g.pLayout + 3, g.nX, g.nY, 0, 75);
+            DispText(text, kGreetLayer, g.pLayout + 3, UtilityKit::PartTextX(g.nX), g.nY, 0, 75);
             for (int e = 0; e < 3; e++)
                 MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(g.pLayout + e), w->nTex[12], kGreetLayer, g.nX, g.nY,
                                     0xFFFFFFFFu, 0, false);
@@ -486,8 +487,9 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
     if (w == nullptr || ud == nullptr || prim == nullptr) return 0;
     const int id = ud->lRect[0];
     const int t = ud->lRect[1] & 1;
-    // The part comes as four corners in 1/16 pixel: top-left, bottom-left, bottom-right, top-right.
-    const int x = prim->pos[0][0] / 16, y = prim->pos[0][1] / 16;
+    // The part comes as four corners in 1/16 pixel: top-left, bottom-left, bottom-right, top-right;
+    // x is where its texts start on the screen.
+    const int x = UtilityKit::PartTextX(prim->pos[0][0] / 16), y = prim->pos[0][1] / 16;
     const int wd = prim->pos[2][0] > prim->pos[0][0] ? (prim->pos[2][0] - prim->pos[0][0]) / 16 : 0;
     char text[256];
     switch (id) {

@@ -60,7 +60,7 @@ void text_at(int slot, int row, const char* text, int layer, int scale, bool cen
     const STRUC_LAYOUT* l = item(row);
     if (l == nullptr) return;
     const SLOT& s = gpMSSWork->slot[slot];
-    DispText(text, layer, l, s.x - UtilityKit::getScreenWide43AutoOffSet(), s.y, centre ? 0 : 1, scale);
+    DispText(text, layer, l, UtilityKit::PartTextX(s.x), s.y, centre ? 0 : 1, scale);
 }
 
 void cut_at(int slot, int row, KLV_TEXCUT* cuts, int cutNum, int cut, int tex, int layer) {

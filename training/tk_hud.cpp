@@ -335,7 +335,8 @@ void tkSubCls::draw_plwind(int k, int x, int y, int gauge, int mark) {
     lot_draw(84, 4107, x, y);
 }
 
-// An onomatopoeia cut of table 0 as a sprite at (x, y), 1/16 pixels.
+// An onomatopoeia cut of table 0 as a sprite at (x, y), 1/16 pixels. The markers and balloons stand
+// at projected places, already in screen pixels: the sprite layer must not move them on 4:3.
 void tkSubCls::onm_cut_draw(int cut, long x, long y, int layer) {
     KLV_TEXCUT* cuts = get_onm_tcut(0);
     if (cuts == nullptr) return;
@@ -344,7 +345,7 @@ void tkSubCls::onm_cut_draw(int cut, long x, long y, int layer) {
     p.tex = kIconPage;
     p.layer = s16(layer);
     p.col = 0x80808080u;
-    p.attr = SPR_SUBPIXEL | SPR_WIDE | SPR_SEMI1;
+    p.attr = SPR_SUBPIXEL | SPR_SEMI1;
     p.pos[0][0] = s16(x), p.pos[0][1] = s16(y);
     p.pos[1][0] = s16(c.w.get() * 16), p.pos[1][1] = s16(c.h.get() * 16);
     cSSA::set_tcut_to_uv4(&c, &p, 0, kIconPage);
@@ -362,7 +363,7 @@ void tkSubCls::fuki_face_put(long cx, long cy, long w, long h, int page, int lay
     f.tex = s16(page);
     f.layer = s16(layer);
     f.col = 0x80808080u;
-    f.attr = SPR_SUBPIXEL | SPR_WIDE | SPR_SEMI1;
+    f.attr = SPR_SUBPIXEL | SPR_SEMI1;
     f.pos[0][0] = s16(cx - w / 2), f.pos[0][1] = s16(cy - h / 2);
     f.pos[1][0] = s16(w), f.pos[1][1] = s16(h);
     KLV_TEXCUT* face = truiGetFaseTcut();
@@ -390,7 +391,7 @@ void tkSubCls::disp_fuki_face(_PWORK*, int x, int y, int scale, short page) {
     b.tex = kIconPage;
     b.layer = 4104;
     b.col = 0x80808080u;
-    b.attr = SPR_SUBPIXEL | SPR_WIDE | SPR_SEMI1;
+    b.attr = SPR_SUBPIXEL | SPR_SEMI1;
     b.pos[0][0] = s16(x + 160 - bw / 2), b.pos[0][1] = s16(y + 640 - bh / 2);
     b.pos[1][0] = s16(bw), b.pos[1][1] = s16(bh);
     cSSA::set_tcut_to_uv4(&c, &b, 0, kIconPage);
@@ -411,7 +412,7 @@ void tkSubCls::disp_fuki_face7(_PWORK*, int x, int y, int scale, short page) {
     b.tex = kIconPage;
     b.layer = 4109;
     b.col = 0x80808080u;
-    b.attr = SPR_SUBPIXEL | SPR_WIDE | SPR_SEMI1;
+    b.attr = SPR_SUBPIXEL | SPR_SEMI1;
     b.pos[0][0] = s16(x - bw / 2), b.pos[0][1] = s16(y + 32 - bh / 2);
     b.pos[1][0] = s16(bw), b.pos[1][1] = s16(bh);
     cSSA::set_tcut_to_uv4(&c, &b, 0, kIconPage);

@@ -14,6 +14,7 @@
 #include "library/wii_sound.h"
 #include "match/gui_hooks.h"
 #include "training/tkSubCls.h"
+#include "ui/UtilityKit.h"
 
 // The result players' frame text (built with the result screen): text in a part's frame.
 void disp_waku_zen(const char* text, long x, long y, const SSAL_PARTS* part, int style, int layer);
@@ -299,9 +300,8 @@ int cSSA_TR::CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA*, lon
 }
 
 void disp_waku_zen(const char* text, long x, long y, const SSAL_PARTS*, int, int layer) {
-    // The part's place in the 852-pixel layout; on a 4:3 screen the layout sits 106 pixels left.
     ZENSetOT(layer);
-    disp_zenf(text, int(x) - (klvwk.wide ? 0 : 1696), int(y), 1000);
+    disp_zenf(text, UtilityKit::PartTextX(int(x), 16), int(y), 1000);
 }
 
 const char* str_get_1line(const char* text, int n, char* out, int size) {

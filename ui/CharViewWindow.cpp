@@ -11,6 +11,7 @@
 #include "library/klv_pspr.h"
 #include "app/master.h"
 #include "match/PlayerDef.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -57,13 +58,13 @@ int stCharViewWindow::cbCharView_Window(UtilityKit::stSpriteAnimCbPack* pack, st
     const char* name = def != nullptr ? NameTblGet(def->name_no) : "";
     int width = 0;
     if (pack->pPrim != nullptr) width = (pack->pPrim->pos[1][0] - pack->pPrim->pos[0][0]) / 16;
-    const int x = pack->lX / 16 + width / 2 - text_width(name) / 2 - UtilityKit::getScreenWide43AutoOffSet();
+    const int x = UtilityKit::PartTextX(pack->lX / 16 + width / 2) - text_width(name) / 2;
     draw_name(name, x, pack->lY / 16, int(w->ot + 1));
     return 1;
 }
 
 int stCharViewWindow::cbTeamView_Window(UtilityKit::stSpriteAnimCbPack* pack, stCharViewWindow* w) {
-    draw_name(g_Savedata_Usr.team_name, pack->lX / 16 - UtilityKit::getScreenWide43AutoOffSet(), pack->lY / 16,
+    draw_name(g_Savedata_Usr.team_name, UtilityKit::PartTextX(pack->lX / 16), pack->lY / 16,
               int(w->ot + 1));
     return 1;
 }

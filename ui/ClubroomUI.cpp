@@ -420,9 +420,7 @@ void stClubroomBalloon::DrawComment(const char* text) {
             if (size > 0) v = (v - row.y) * 100 / size;
             char buf[1200];
             std::snprintf(buf, sizeof buf, "%s#y%d#=%s", MESSGet(0, kTextPrefix), v, text != nullptr ? text : "");
-            // text is placed on the screen, the balloon's sprite centres itself: on 4:3 the text
-            // moves by the margin too, or it starts right of the balloon and runs past its edge
-            const int left = row.x + x + offsetX - UtilityKit::getScreenWide43AutoOffSet();
+            const int left = UtilityKit::PartTextX(row.x + x + offsetX);
             disp_zen_ot(buf, left, row.y + y + offsetY, size, ot);
             break;
         }

@@ -14,6 +14,7 @@
 #include "platform/endian.h"
 #include "ui/HissatsuWazaWindow.h"
 #include "ui/SprAnim.h"
+#include "ui/UtilityKit.h"
 
 HissatsuDrawLog* g_HissatsuDrawLog = nullptr;
 
@@ -114,14 +115,14 @@ struct Drawer {
         if (g_HissatsuDrawLog != nullptr) g_HissatsuDrawLog->text(r, text);
         ZENSetOT(at >= 0 ? at : layer);
         const int width = disp_zen(text, MEASURE_X, l->y + y, SCALE);
-        disp_zen(text, l->x + l->dw / 2 - width / 2 + x - UtilityKit::getScreenWide43AutoOffSet(), l->y + y, SCALE);
+        disp_zen(text, UtilityKit::PartTextX(l->x + l->dw / 2 + x) - width / 2, l->y + y, SCALE);
     }
     void left(const char* text, int r, int x, int y, int at = -1) const {
         const STRUC_LAYOUT* l = w.row(r);
         if (l == nullptr) return;
         if (g_HissatsuDrawLog != nullptr) g_HissatsuDrawLog->text(r, text);
         ZENSetOT(at >= 0 ? at : layer);
-        disp_zen(text, l->x + x - UtilityKit::getScreenWide43AutoOffSet(), l->y + y, SCALE);
+        disp_zen(text, UtilityKit::PartTextX(l->x + x), l->y + y, SCALE);
     }
 };
 

@@ -210,7 +210,7 @@ void MenuCsrPointer_Draw() {
 void MenuCsrPointer_Start(int user, int ot, int x, int y) {
     USER* u = rec(user);
     if (u == nullptr) return;
-    if (UtilityKit::is43Monitor()) x -= UtilityKit::getScreenWide34OffSet();
+    x = UtilityKit::PartTextX(x);  // the cursor keeps screen pixels
     const bool was = active(*u);
     u->pSprAnim->PlaySsa(1, ot, x, y, SSA_LOOP, nullptr);
     u->nX = x * 16;
@@ -362,7 +362,7 @@ int MenuCsrPointer_GetInnerToRect(int user, int left, int top, int right, int bo
     const USER* u = rec(user);
     if (u == nullptr) return 0;
     // back to the layout space
-    const int cx = u->nX / 16 + (UtilityKit::is43Monitor() ? UtilityKit::getScreenWide34OffSet() : 0);
+    const int cx = UtilityKit::LayoutFromScreenX(u->nX / 16);
     const int cy = u->nY / 16;
     const bool inX = w > 0 ? (cx <= right && left <= cx + w) : (left <= cx && cx <= right);
     const bool inY = h > 0 ? (cy <= bottom && top <= cy + h) : (top <= cy && cy <= bottom);

@@ -22,6 +22,7 @@
 #include "platform/addr.h"
 #include "platform/endian.h"
 #include "ui/Popup.h"
+#include "ui/UtilityKit.h"
 
 namespace {
 
@@ -650,7 +651,7 @@ void stNameWindow::drawKeyBord(int x, int y) {
         if (r == nullptr) continue;
         char text[32];
         std::snprintf(text, sizeof text, "#Q10#I1#x24#z100%c%c", char(code >> 8), char(code & 0xFF));
-        disp_zenRect_ot(text, r->x + x + 1, r->y + y, r->dw, 100, ot + 4);
+        disp_zenRect_ot(text, UtilityKit::PartTextX(r->x + x) + 1, r->y + y, r->dw, 100, ot + 4);
         // within a layer the sprite queued first lies on top: the cursor's key before the plain one
         if (k == keyCursor) {
             put_row(row(ROW_KEY_CURSOR), texPage, r->x + x, r->y + y, ot + 3);
@@ -677,7 +678,7 @@ void stNameWindow::drawSwitchKey(int x, int y) {
         if (i < 7 && box != nullptr) {
             char text[300];
             std::snprintf(text, sizeof text, "#Q10#I1%s", MESSGet(1, kSwitchLabel + i));
-            disp_zenRect_ot(text, box->x + x, box->y + y + 6, box->dw, 100, ot + 4);
+            disp_zenRect_ot(text, UtilityKit::PartTextX(box->x + x), box->y + y + 6, box->dw, 100, ot + 4);
         }
         if (i == switchCursor && popup == nullptr) {
             const int hi = i == 7 ? base + parts : base + 2 * parts;
@@ -696,7 +697,7 @@ void stNameWindow::drawName(int x, int y) {
         if (name[2 * c] != 0 && !cellBlank(c)) {
             char text[32];
             std::snprintf(text, sizeof text, "#z133#Q10#I1%c%c", name[2 * c], name[2 * c + 1]);
-            disp_zenRect_ot(text, r->x + x, r->y + y + 3, r->dw, 100, ot + 5);
+            disp_zenRect_ot(text, UtilityKit::PartTextX(r->x + x), r->y + y + 3, r->dw, 100, ot + 5);
         }
         const STRUC_LAYOUT* u = row(ROW_UNDERLINE);
         put_row(u, texPage, u->x + (r->x - first->x) + x, u->y + y, ot + 4);

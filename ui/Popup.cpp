@@ -350,7 +350,7 @@ void cPopup::calc_size_sub() {
 }
 
 void cPopup::set_window_pos(int x, int y) {
-    if (UtilityKit::is43Monitor()) x -= UtilityKit::getScreenWide34OffSet();
+    x = UtilityKit::PartTextX(x);
     x0 = s16(x);
     x1 = s16(x + nWinW);
     set_window_pos_y(y);

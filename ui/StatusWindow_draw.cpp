@@ -17,6 +17,7 @@
 #include "platform/endian.h"
 #include "ui/SprAnim.h"
 #include "ui/StatusWindow.h"
+#include "ui/UtilityKit.h"
 
 StatusDrawLog* g_StatusDrawLog = nullptr;
 
@@ -93,8 +94,7 @@ struct Painter {
         if (g_StatusDrawLog != nullptr) g_StatusDrawLog->text(text);
         ZENSetOT(layer);
         const int width = disp_zen(text, MEASURE_X, box->y, 100);
-        disp_zen(text, box->x + box->dw / 2 - width / 2 + w.offsetX + dx - UtilityKit::getScreenWide43AutoOffSet(),
-                 box->y + w.offsetY + dy, 100);
+        disp_zen(text, UtilityKit::PartTextX(box->x + box->dw / 2 + w.offsetX + dx) - width / 2, box->y + w.offsetY + dy, 100);
     }
 };
 
@@ -218,7 +218,7 @@ void stStatusWindow::draw() {
         if (const STRUC_LAYOUT* at = row(ROW_TP_TEXT)) {
             if (g_StatusDrawLog != nullptr) g_StatusDrawLog->text(text);
             ZENSetOT(ot);
-            disp_zen(text, at->x + offsetX - UtilityKit::getScreenWide43AutoOffSet(), at->y + offsetY, 100);
+            disp_zen(text, UtilityKit::PartTextX(at->x + offsetX), at->y + offsetY, 100);
         }
         // 6.
         const int pips = master != nullptr ? s32(master->awake_num) : 0;

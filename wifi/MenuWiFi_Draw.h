@@ -35,9 +35,6 @@ inline void MenuWiFi_DrawFace(int face, int x, int y, u32 col, int layer) {
     klvSetSprt(&p);
 }
 
-// Texts are placed on the screen as it is: the wide layout moved left on a 4:3 screen.
-inline int MenuWiFi_TextX(int x) { return x - UtilityKit::getScreenWide43AutoOffSet(); }
-
 // The texture page of a layout entry: its field 1 picks the screen's texture-table slot; -1 when
 // the entry, the slot or its page is missing.
 template <size_t N>

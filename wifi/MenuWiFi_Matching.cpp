@@ -493,7 +493,7 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL_USER_DATA*
     int lo = prim->pos[0][0], hi = lo;
     for (const auto& c : prim->pos) lo = c[0] < lo ? c[0] : lo, hi = c[0] > hi ? c[0] : hi;
     const int width = hi - lo;
-    const int left = int(x) - 16 * UtilityKit::getScreenWide43AutoOffSet();
+    const int left = UtilityKit::PartTextX(int(x), 16);
     for (int k = 0; k < 2; k++) {
         const char* line = w->announce[k];
         if (!*line) continue;

@@ -244,9 +244,6 @@ void loop_frame(WORK* c) {
 
 // ---- Drawing ----
 
-// A text with no wide code of its own moves with the sprites on a 4:3 screen.
-int narrow_shift() { return UtilityKit::getScreenWide43AutoOffSet(); }
-
 void draw_digit_text(const char* fmt, int value, int n, int dx, int dy, int scale) {
     const STRUC_LAYOUT* e = entry(n);
     if (e == nullptr) return;
@@ -261,7 +258,7 @@ void draw_buttons(const WORK* c) {
         if (const STRUC_LAYOUT* box = entry(b.base + 9)) {
             char text[POPUP_TEXT_SIZE];
             std::snprintf(text, sizeof text, "%s#I1#=%s", MESSGet(0, 26), MESSGet(1, b.label));
-            disp_zenRect_ot(text, box->x + c->x - narrow_shift(), box->y + c->y, box->dw, 100, kLayer);
+            disp_zenRect_ot(text, UtilityKit::PartTextX(box->x + c->x), box->y + c->y, box->dw, 100, kLayer);
         }
         if (c->cursor == b.key) {
             const int page = page_of(entry(b.base + 6));

@@ -105,12 +105,10 @@ void put_row(int n, int row, f32 alpha, int page) {
     put(n, a->x, a->y, alpha, page);
 }
 
-// A text centred in entry n (moved by dx, dy); it carries no wide code, so it moves with the
-// sprites on a 4:3 screen here.
+// A text centred in entry n (moved by dx, dy).
 void text_in(const char* text, int n, int dx, int dy) {
     const STRUC_LAYOUT* e = entry(n);
-    disp_zenRect_ot(text, e->x + dx + off_x() - UtilityKit::getScreenWide43AutoOffSet(), e->y + dy + off_y(), e->dw,
-                    75, kLayer);
+    disp_zenRect_ot(text, UtilityKit::PartTextX(e->x + dx + off_x()), e->y + dy + off_y(), e->dw, 75, kLayer);
 }
 
 void styled_message(int style, int message, int n) {

@@ -20,6 +20,7 @@
 #include "wifi/MenuWiFi_Draw.h"
 #include "wifi/wifi.h"
 #include "wifi/wifi_screens.h"
+#include "ui/UtilityKit.h"
 
 namespace WIFI_FRIENDSELECT {
 
@@ -303,7 +304,7 @@ void render() {
                           half_start(name) ? MESSGet(0, 90) : "", invite ? "" : "#c444#=");
             MenuWiFi_NameText(text, sizeof text, prefix, name, sizeof f.entry.nickname);
             if (const STRUC_LAYOUT* e = entry(7))
-                disp_zenRect_ot(text, MenuWiFi_TextX(ox + rx + e->x), oy + ry + e->y, e->dw, 75, kTextLayer);
+                disp_zenRect_ot(text, UtilityKit::PartTextX(ox + rx + e->x), oy + ry + e->y, e->dw, 75, kTextLayer);
             // the face
             if (const STRUC_LAYOUT* e = entry(invite ? 11 : 6))
                 MenuWiFi_DrawFace(s8(f.entry.face), ox + rx + e->x, oy + ry + e->y, e->col, kTextLayer);
@@ -331,7 +332,7 @@ void render() {
         }
     } else if (const STRUC_LAYOUT* e = entry(34)) {
         std::snprintf(text, sizeof text, "%s%s%s", MESSGet(0, 20), MESSGet(0, 26), MESSGet(1, 7439));
-        disp_zenRect_ot(text, MenuWiFi_TextX(ox + e->x), oy + e->y, e->dw, 75, kTextLayer);
+        disp_zenRect_ot(text, UtilityKit::PartTextX(ox + e->x), oy + e->y, e->dw, 75, kTextLayer);
     }
     for (int s = 0; s < kIcons; s++)
         if (!icon_used[s]) w->spr.ShowSsa(s, false);

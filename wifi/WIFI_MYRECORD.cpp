@@ -18,6 +18,7 @@
 #include "wifi/wifi.h"
 #include "wifi/wifi_manager.h"
 #include "wifi/wifi_screens.h"
+#include "ui/UtilityKit.h"
 
 namespace WIFI_MYRECORD {
 
@@ -158,13 +159,13 @@ void render() {
     auto heading = [&](int message, int at) {
         if (const STRUC_LAYOUT* e = entry(at)) {
             std::snprintf(text, sizeof text, "%s%s", prefix, MESSGet(1, message));
-            disp_zenRect(text, MenuWiFi_TextX(ox + e->x), oy + e->y, e->dw, 75);
+            disp_zenRect(text, UtilityKit::PartTextX(ox + e->x), oy + e->y, e->dw, 75);
         }
     };
     auto value = [&](int message, int at, const s32* values, int count) {
         if (const STRUC_LAYOUT* e = entry(at)) {
             MenuWiFi_ValueText(text, sizeof text, prefix, message, values, count);
-            disp_zenRectR(text, MenuWiFi_TextX(ox + e->x), oy + e->y, e->dw, 75);
+            disp_zenRectR(text, UtilityKit::PartTextX(ox + e->x), oy + e->y, e->dw, 75);
         }
     };
     const wifi::USER_SVDT_RANKING* rk = wifi::RankingOf(&w->svdt);
@@ -172,7 +173,7 @@ void render() {
         MenuWiFi_DrawFace(s16(SavedataSys()->online.nick_face), ox + e->x, oy + e->y, 0, kLayer);
     if (const STRUC_LAYOUT* e = entry(35)) {
         MenuWiFi_NameText(text, sizeof text, prefix, SavedataSys()->online.nickname, sizeof w->svdt.nickname);
-        disp_zenRect(text, MenuWiFi_TextX(ox + e->x), oy + e->y, e->dw, 75);
+        disp_zenRect(text, UtilityKit::PartTextX(ox + e->x), oy + e->y, e->dw, 75);
     }
     if (s32(rk->own.hours) != 0 || s32(rk->own.time) != 0) {
         heading(7472, 36);
@@ -180,7 +181,7 @@ void render() {
         value(7473, 37, &rank, 1);
     } else if (const STRUC_LAYOUT* e = entry(36)) {
         std::snprintf(text, sizeof text, "%s%s", prefix, MESSGet(1, 7468));
-        disp_zen_ot(text, MenuWiFi_TextX(ox + e->x), oy + e->y - 6, 75, kLayer);
+        disp_zen_ot(text, UtilityKit::PartTextX(ox + e->x), oy + e->y - 6, 75, kLayer);
     }
     heading(7469, 38);
     const s32 score = rk->own.score;

@@ -20,6 +20,7 @@
 #include "wifi/wifi.h"
 #include "wifi/wifi_manager.h"
 #include "wifi/wifi_screens.h"
+#include "ui/UtilityKit.h"
 
 namespace WIFI_RANKINGLIST {
 
@@ -449,7 +450,7 @@ void render() {
         if (e) MenuWiFi_DrawEntry(*e, page_of(tex_of ? tex_of : e), ox + x + e->x, oy + y + e->y, alpha, kLayer);
     };
     auto centred = [&](const char* t, const STRUC_LAYOUT* e, int x, int y, int size) {
-        if (e) disp_zenRect_ot(t, MenuWiFi_TextX(ox + x + e->x), oy + y + e->y, e->dw, size, kLayer);
+        if (e) disp_zenRect_ot(t, UtilityKit::PartTextX(ox + x + e->x), oy + y + e->y, e->dw, size, kLayer);
     };
     const RANKING_DATA* rows = list_rows(w);
     const be<s32>* ranks = list_ranks(w);
@@ -484,7 +485,7 @@ void render() {
                             const s32 score = r.score;
                             MenuWiFi_ValueText(text, sizeof text, prefix, 7465, &score, 1);
                             ZENSetOT(kLayer);
-                            disp_zenRectR(text, MenuWiFi_TextX(ox + a->x + e->x), oy + a->y + e->y, e->dw, 75);
+                            disp_zenRectR(text, UtilityKit::PartTextX(ox + a->x + e->x), oy + a->y + e->y, e->dw, 75);
                         }
                     } else if (kind == 2) {
                         if (!sprites_only) MenuWiFi_DrawFace(s16(r.face), ox + a->x + e->x, oy + a->y + e->y, 0, kLayer);
@@ -538,7 +539,7 @@ void render() {
     const int i = w->top + w->cursor;
     if (i < 0 || i >= w->rows || i >= wifi::RANKING_ROWS) return;
     const RANKING_DATA& r = rows[i];
-    const int dx = w->details_x - UtilityKit::getScreenWide43AutoOffSet(), dy = w->details_y;
+    const int dx = UtilityKit::PartTextX(w->details_x), dy = w->details_y;
     if (const STRUC_LAYOUT* e = details_entry(3)) {
         std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 32), MESSGet(1, 7457));
         disp_zen_ot(text, dx + e->x, dy + e->y, 100, kDetailsLayer);

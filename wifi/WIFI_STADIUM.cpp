@@ -95,7 +95,7 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
     if (key == 100) {
         char text[256];
         std::snprintf(text, sizeof text, "%s%s%s", MESSGet(0, 32), MESSGet(0, 26), MESSGet(1, 254));
-        disp_zen_ot(text, px - UtilityKit::getScreenWide43AutoOffSet(), py, kHeadingScale,
+        disp_zen_ot(text, UtilityKit::PartTextX(px), py, kHeadingScale,
                     prim ? prim->layer : kLayer);
         return 0;
     }

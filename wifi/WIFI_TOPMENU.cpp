@@ -133,11 +133,8 @@ int EXPLAIN::CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_D
     const STRUC_LAYOUT* l = w->layout;
     char text[1024];
     std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 32), MESSGet(1, 7374));
-    // The panel is laid out for the wide screen and drawn further left on a 4:3 one: its texts go
-    // with it, the step labels of the layout as well as the explanation.
-    const int off43 = UtilityKit::getScreenWide43AutoOffSet();
-    disp_zen_ot(text, int(x / 16) + l[4].x - off43, int(y / 16) + l[4].y, kTextSize, layer);
-    for (int k = 0; k < 4; k++) disp_zenRect_ot(MESSGet(1, 7367 + k), l[k].x - off43, l[k].y, l[k].w, kTextSize, layer);
+    disp_zen_ot(text, UtilityKit::PartTextX(int(x / 16) + l[4].x), int(y / 16) + l[4].y, kTextSize, layer);
+    for (int k = 0; k < 4; k++) disp_zenRect_ot(MESSGet(1, 7367 + k), UtilityKit::PartTextX(l[k].x), l[k].y, l[k].w, kTextSize, layer);
     return 1;
 }
 

@@ -329,7 +329,8 @@ TEST_F(CoachManager, AChangeReloadsThePersonsActorAndTheCardComesBack) {
 
 namespace {
 
-// Pictures for a person to look at: the memo, the ranking board and the change window.
+// Pictures for a person to look at: the memo, the ranking board and the change window; each drawn on
+// 4:3 stands 106 pixels left of its 16:9 place, texts with their boxes.
 TEST_F(CoachManager, Pictures) {
     for (int f = 3245; f <= 3261; f++) Savedata_SetFlag(f, true);
     g_Savedata_Usr.team.coach = 201;
@@ -352,6 +353,7 @@ TEST_F(CoachManager, Pictures) {
         for (int i = 0; i < 120 && m->m_menu.m_childSwitch.lMode <= 1; i++) frame(i % 2 ? 0 : ClubroomManager::cnvKey(s.key, 0));
         for (int i = 0; i < 40; i++) frame();
         roomShot(m, s.name);
+        expect_moved_once(m, s.name, 100, 1);
         leave();
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/file_res.h"
@@ -23,6 +24,7 @@
 #include "ui/HelpBar.h"
 #include "ui/Popup.h"
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/tests/disc_files.h"
@@ -30,6 +32,8 @@
 #include "library/tests/lib_testing.h"
 #include "platform/addr.h"
 #include "platform/host/present.h"
+#include "platform/testing/test_tree.h"
+#include "ui/tests/shape_testing.h"
 
 namespace clubroomtest {
 
@@ -121,6 +125,36 @@ inline void roomShot(ClubroomManager* m, const char* name) {
     const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+}
+
+// The room's picture drawn again on 16:9 and on 4:3, without a step between.
+inline void draw_both(ClubroomManager* m, shapetest::Frame& wide, shapetest::Frame& narrow) {
+    const auto draw = [m] {
+        klvResetOT();
+        m->draw();
+    };
+    wide = shapetest::drawOn(true, draw);
+    narrow = shapetest::drawOn(false, draw);
+}
+
+// On the screen drawn both ways every piece and text of the room's menu layers stands on 4:3 106
+// pixels left of its 16:9 place: the layout moved once.
+// Pictures of both shapes are kept as shots/team43_NAME_{wide,43}.png.
+inline void expect_moved_once(ClubroomManager* m, const char* what, int pieces, int texts) {
+    SCOPED_TRACE(what);
+    shapetest::Frame wide, narrow;
+    draw_both(m, wide, narrow);
+    shapetest::expectPiecesMoveOnce(narrow, wide, 3800, 4200, pieces);
+    shapetest::expectTextsMoveOnce(narrow, wide, 3800, 4200, texts);
+    if (gametest::sanitized()) return;
+    std::string name = std::string("team43_") + what;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) name.resize(name.size() - 4);
+    for (int w : {1, 0}) {
+        wiiSetWideMode(w);
+        roomShot(m, (name + (w ? "_wide.png" : "_43.png")).c_str());
+    }
+    wiiSetWideMode(1);
 }
 
 // Every tutorial already seen: the room goes free as soon as it may.

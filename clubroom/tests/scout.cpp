@@ -246,6 +246,17 @@ TEST_F(ScoutRoom, ARevealedPlayerIsAnnouncedThenBoughtAndTheSortPanelReorders) {
     frame(btn(BTN_OK));
     ASSERT_TRUE(untilScout(5));
     picture("scout_grid.png");
+    {  // the grid counts its cells while it draws them: one step of the room before each drawing
+        const auto draw = [this] {
+            m->main();
+            klvResetOT();
+            m->draw();
+        };
+        const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+        SCOPED_TRACE("scout grid");
+        shapetest::expectPiecesMoveOnce(narrow, wide, 3800, 4200, 100);
+        shapetest::expectTextsMoveOnce(narrow, wide, 3800, 4200, 3);
+    }
     // buy the player in the cursor cell
     const int id = s().GetPlayerID(s().cursor, true);
     ASSERT_GT(id, 0);

@@ -1,6 +1,7 @@
 // The team customisation in the room: the menu's cursor, the name entry and the team data it
 // builds; the number change's grid, dial, swap and write-back; the uniform list, its cursor and
 // decisions in both modes with the outfit versions and giving to all; the emblem grid.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -17,11 +18,13 @@
 #include "clubroom/clubroom_menu_change_uniform.h"
 #include "clubroom/clubroom_menu_team.h"
 #include "clubroom/tests/room_program.h"
+#include "ui/tests/shape_testing.h"
 #include "library/klv_work.h"
 #include "library/tests/lib_testing.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "platform/host/present.h"
+#include "platform/testing/test_tree.h"
 #include "ui/MenuTpData.h"
 #include "ui/MenuWork.h"
 
@@ -219,6 +222,57 @@ protected:
     }
 };
 
+// The team top, the customisation menu, its name entry, the number grid, the dial with its preview
+// and the swap question, and the emblem window, each drawn on 16:9 and on 4:3.
+TEST_F(NumberChange, OnFourThreeTheTeamScreensMoveOnce) {
+    m->reqMode(1, 23);
+    ASSERT_TRUE(until(23, 600));
+    for (int i = 0; i < 300 && ClubroomTeamTop().mode() != 4; i++) frame();
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "team top", 200, 6);
+    while (ClubroomTeamTop().cursor() != 4) frame(0x400);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(menu_ready());
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "customisation menu", 200, 5);
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 300 && C().mode() != CClubroomMenuTeamCustom::M_NAME; i++) frame();
+    ASSERT_EQ(C().mode(), CClubroomMenuTeamCustom::M_NAME);
+    for (int i = 0; i < 60; i++) frame();
+    expect_moved_once(m, "team name entry", 200, 40);
+    C().m_name.modeSwitch.lNextMode = stNameWindow::M_FINISHED;
+    C().m_name.modeSwitch.lNextParam = 0;
+    for (int i = 0; i < 300 && C().mode() == CClubroomMenuTeamCustom::M_NAME; i++) frame();
+    ASSERT_TRUE(menu_ready());
+    frame(0x800), frame(0x800);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(grid_ready());
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "number grid", 200, 10);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(dial_ready());
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "number dial", 200, 10);
+    N().m_dial = MENU_TP_DATA::GetBackNumberIdxFromTNNumber(list()[1].tn);
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 300 && N().m_mode.lMode != CClubroomNumberChange::M_CFM; i++) frame();
+    ASSERT_EQ(N().m_mode.lMode, CClubroomNumberChange::M_CFM);
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "swap question", 200, 10);
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(dial_ready());
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(grid_ready());
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(menu_ready());
+    while (C().cursor() != 2) frame(0x400);
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 300 && C().mode() != CClubroomMenuTeamCustom::M_EMBLEM; i++) frame();
+    ASSERT_TRUE(emblem_ready());
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "emblem window", 200, 2);
+}
+
 // Number 0 last, ties by player id, empty slots last: an order a sort can rely on.
 TEST_F(NumberChange, NumberOrderIsStrict) {
     UNC a{5, 0, 0, 0, 31, 1}, b{6, 0, 0, 0, 31, 1}, c{7, 3, 0, 0, 31, 1}, d{8, 3, 0, 0, 31, 1}, e{0, 0, 0, 0, 31, 0};
@@ -354,6 +408,16 @@ protected:
         return n;
     }
 };
+
+// The team's uniform list and its style window, drawn on 16:9 and on 4:3.
+TEST_F(Uniforms, OnFourThreeTheListAndItsWindowsMoveOnce) {
+    ASSERT_TRUE(custom_ready());
+    frame(0x400);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(select_ready());
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "uniform list", 200, 7);
+}
 
 TEST_F(Uniforms, ListsByModeAndOpensOnTheCurrentUniform) {
     const int player = s32(g_Savedata_Usr.team.member[0].player.get());
@@ -541,6 +605,13 @@ protected:
         return t.IsEmpty() ? nullptr : t.entries[t.top].step;
     }
 };
+
+// A player's outfit list from his status, drawn on 16:9 and on 4:3.
+TEST_F(Outfits, OnFourThreeTheOutfitListMovesOnce) {
+    ASSERT_TRUE(open_outfits());
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "outfit list", 200, 7);
+}
 
 TEST_F(Outfits, VersionsWindowCancelSettingAndGivingToAll) {
     ASSERT_TRUE(open_outfits());

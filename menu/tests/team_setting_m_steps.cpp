@@ -536,8 +536,7 @@ TEST_F(TeamSettingMSteps, TheSubScreensDrawFromTheirSpriteSetsInTheirSidesHalf) 
                     SCOPED_TRACE("the kicker panel");
                     EXPECT_GT(drawn_within_on_43(3852, 3857, 320.0f * side, 320.0f * side + 320), 20);
                 }
-                const int wide = UtilityKit::getScreenWide43AutoOffSet();
-                MenuCsrPointer_SetCsr(user, k.kickerX + k.roleOffset[0][0] + 20 - wide, k.kickerY + k.roleOffset[0][1] + 20);
+                MenuCsrPointer_SetCsr(user, UtilityKit::PartTextX(k.kickerX + k.roleOffset[0][0] + 20), k.kickerY + k.roleOffset[0][1] + 20);
                 frames(2);
                 press(user, BTN_OK);
                 frames_drawn(40);
@@ -609,7 +608,7 @@ TEST_F(TeamSettingMSteps, BeforeTheMatchEachSidesStaffBoardAndAssistButtonFitA43
         const MenuTeamSettingM_SIDE& s = gpTeamSettingM_Work->side[side];
         ASSERT_EQ(side_flags(side) & TSM_SIDE_NO_ASSIST, 0u);
         const STRUC_LAYOUT* button = main_entry(61 + side);
-        MenuCsrPointer_SetCsr(user, s16(button->x) + 10 - UtilityKit::getScreenWide43AutoOffSet(), s16(button->y) + 10);
+        MenuCsrPointer_SetCsr(user, UtilityKit::PartTextX(s16(button->x) + 10), s16(button->y) + 10);
         frames(2);
         press(user, BTN_OK);
         for (int k = 0; k < 120 && !(side_flags(side) & TSM_SIDE_ASSIST); k++) frame();
@@ -623,7 +622,7 @@ TEST_F(TeamSettingMSteps, BeforeTheMatchEachSidesStaffBoardAndAssistButtonFitA43
         EXPECT_LE(s.assist.btnRect[2], hi) << "the end button";
         EXPECT_GT(drawn_within_on_43(3852, 3856, 320.0f * side, 320.0f * side + 320), 10);
         // left by its end button
-        MenuCsrPointer_SetCsr(user, (s.assist.btnRect[0] + s.assist.btnRect[2]) / 2 - UtilityKit::getScreenWide43AutoOffSet(),
+        MenuCsrPointer_SetCsr(user, UtilityKit::PartTextX((s.assist.btnRect[0] + s.assist.btnRect[2]) / 2),
                               (s.assist.btnRect[1] + s.assist.btnRect[3]) / 2);
         frames(2);
         press(user, BTN_OK);
@@ -730,11 +729,10 @@ TEST_F(TeamSettingMSteps, AMemberChangeOnSideOneReachesTheSidesList) {
     const int by = m.areaY / 16 + m.reserve[0].y + (face != nullptr ? s16(face->y) : 0) + 4;
     EXPECT_GE(bx, 426);
     // the pointer is in screen pixels, the places in wide-screen ones
-    const int wide = UtilityKit::getScreenWide43AutoOffSet();
-    MenuCsrPointer_SetCsr(user, bx - wide, by);
+    MenuCsrPointer_SetCsr(user, UtilityKit::PartTextX(bx), by);
     frame();
     // the highlight is a wide-laid sprite: its place is the face's own, moved with it on 4:3
-    EXPECT_EQ(MENUCSRPOINTER::GetWork()->user[user].nRollX, bx - 4) << "4:3 offset " << wide;
+    EXPECT_EQ(MENUCSRPOINTER::GetWork()->user[user].nRollX, bx - 4) << (klvwk.wide ? "16:9" : "4:3");
     press(user, BTN_OK);
     frames(3);
     ASSERT_EQ(m.heldReserve, 0) << "the first bench player is held";
@@ -745,7 +743,7 @@ TEST_F(TeamSettingMSteps, AMemberChangeOnSideOneReachesTheSidesList) {
     MenuCmnTeamMember_GetIndexToPos(plate, side, &px, &py);
     EXPECT_GE(px, 426) << "side 1's plates stand in its half";
     EXPECT_LT(px, 852);
-    MenuCsrPointer_SetCsr(user, px - wide, py);
+    MenuCsrPointer_SetCsr(user, UtilityKit::PartTextX(px), py);
     frame();
     press(user, BTN_OK);
     frames(3);

@@ -35,6 +35,7 @@
 #include "ui/MenuTpData.h"
 #include "ui/MenuWork.h"
 #include "ui/UtilityKit.h"
+#include "ui/tests/shape_testing.h"
 
 namespace {
 
@@ -475,7 +476,7 @@ protected:
     bool at(TASK_STEP s) { return until_dict([&] { return top() == s; }); }
     void point(int item) {
         const STRUC_LAYOUT& r = W()->layout[0][item];
-        fronttest::placeCursor(0, r.x.get() + r.dw.get() / 2 - W()->offset43, r.y.get() + r.dh.get() / 2);
+        fronttest::placeCursor(0, UtilityKit::PartTextX(r.x.get() + r.dw.get() / 2), r.y.get() + r.dh.get() / 2);
         frame_dict();
     }
     void point_off() {
@@ -506,7 +507,6 @@ protected:
 TEST_F(WazDict, TheTopMenuPlaysTheMovieOfTheItemUnderThePointer) {
     wiiSetWideMode(0);
     start_dict();
-    ASSERT_EQ(W()->offset43, 106);
     point(2);
     ASSERT_EQ(wvd_movie_log.plays, 1);
     const std::string want = std::string("movie/") + NameTblGet(2674 + 4 * W()->pictureVariant + 2) + ".mo";
@@ -586,6 +586,11 @@ TEST_F(WazDict, BrowsingSortingDetailsAndLeaving) {
     EXPECT_TRUE(Savedata_ChkWazaZukanNotNewFlag(seen));
     press_dict(DOWN);
     for (int i = 0; i < 20; i++) frame_dict();
+    {  // on 4:3 the rows' texts (a move's name, its TP and the label) stand on their rows
+        const auto draw = [&] { frame_dict(); };
+        const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+        shapetest::expectTextsMoveOnce(narrow, wide, 3850, 3851, 3);
+    }
     shot("wvd_list.png");
     // The detail window with its thumbnail, and back.
     frame_dict(PLUS);

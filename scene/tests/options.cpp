@@ -26,6 +26,7 @@
 #include "scene/tests/program_testing.h"
 #include "ui/NameWindow.h"
 #include "ui/Popup.h"
+#include "ui/tests/shape_testing.h"
 
 namespace {
 
@@ -80,6 +81,39 @@ protected:
     progtest::Program prg{mpprg_setting};
     fronttest::ProgramLog programs;
 };
+
+// Drawn on 4:3 the pages' labels and values stand in their boxes: 106 pixels left of their 16:9
+// places, as the boxes are.
+TEST_F(OptionsMenu, OnFourThreeTheLabelsAndValuesMoveWithTheirBoxes) {
+    start();
+    ASSERT_TRUE(at_top());
+    settle(20);
+    const auto draw = [&] { frame(); };
+    shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+    {
+        SCOPED_TRACE("top page");
+        shapetest::expectTextsMoveOnce(narrow, wide, 3893, 3894, 5);
+    }
+    prg.shots("options_top");
+    frame(btn(BTN_OK));  // item 0: the game page
+    ASSERT_TRUE(in_page(menu()->pSet3));
+    settle(20);
+    wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+    {
+        SCOPED_TRACE("game page");
+        shapetest::expectTextsMoveOnce(narrow, wide, 3904, 3905, 4);
+    }
+    prg.shots("options_game");
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(at_top());
+    frame(PAD_DOWN);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(in_page(menu()->pSet1));
+    settle(20);
+    wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+    SCOPED_TRACE("sound page");
+    shapetest::expectTextsMoveOnce(narrow, wide, 3897, 3898, 4);
+}
 
 TEST_F(OptionsMenu, LeavingWithoutSavingPutsBackTheEntryCopy) {
     start();
@@ -289,6 +323,40 @@ TEST_F(TutorialMenu, ControllerPagesStartInTheLayoutOfTheFirstRemote) {
         EXPECT_EQ(tut()->nLast, 5) << "the sample's six topics";
         stopTutorial();
     }
+}
+
+// Drawn on 4:3 the lecture's topic rows, its title and the lecturer's comment stand in their boxes
+// and the scroll bar beside the rows: all 106 pixels left of their 16:9 places.
+TEST_F(TutorialMenu, OnFourThreeTheLectureMovesOnceTextsAndPieces) {
+    startTutorial(1);
+    ASSERT_TRUE(in_list());
+    tuntil([] { return false; }, 20);
+    const auto draw = [&] { tframe(); };
+    shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+    {
+        SCOPED_TRACE("topic rows");
+        shapetest::expectTextsMoveOnce(narrow, wide, 3893, 3894, 5);
+    }
+    {
+        SCOPED_TRACE("the rows' plates and the scroll bar");
+        shapetest::expectPiecesMoveOnce(narrow, wide, 3892, 3893, 4);
+    }
+    tprg.shots("tutorial_topics");
+    tframe(btn(BTN_OK));
+    ASSERT_TRUE(in_lecture() && tframe());
+    tframe(btn(BTN_OK));  // the comment shows whole
+    ASSERT_FALSE(tut()->pComment->IsTyping());
+    tuntil([] { return false; }, 20);
+    wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+    {
+        SCOPED_TRACE("the title");
+        shapetest::expectTextsMoveOnce(narrow, wide, 7, 8);
+    }
+    {
+        SCOPED_TRACE("the comment");
+        shapetest::expectTextsMoveOnce(narrow, wide, 3897, 3898);
+    }
+    tprg.shots("tutorial_page");
 }
 
 TEST_F(TutorialMenu, OkCompletesTheCommentAndRightTurnsEvenWhileTyping) {

@@ -118,13 +118,13 @@ protected:
         const MENU_MEMBER_CHANGE::MenuMemberChange_WORK& b = gpEnemyInfoS_Work->bench;
         const STRUC_LAYOUT* f = MenuCmnTeamMember_GetIndexIconsetLayout(2);
         const int fx = f != nullptr ? s16(f->x) + s16(f->dw) / 2 : 24, fy = f != nullptr ? s16(f->y) + s16(f->dh) / 2 : 24;
-        fronttest::placeCursor(0, b.areaX / 16 + b.reserve[k].x + fx - UtilityKit::getScreenWide43AutoOffSet(),
+        fronttest::placeCursor(0, UtilityKit::PartTextX(b.areaX / 16 + b.reserve[k].x + fx),
                                b.areaY / 16 + b.reserve[k].y + fy);
     }
     // Controller 0's pointer on the middle of the assist button's rectangle.
     void point_at_assist_button() const {
         const STRUC_LAYOUT& b = W()->pSupLayout[41];
-        MenuCsrPointer_SetCsr(0, s16(b.x) + s16(b.dw) / 2 - UtilityKit::getScreenWide43AutoOffSet(), s16(b.y) + s16(b.dh) / 2);
+        MenuCsrPointer_SetCsr(0, UtilityKit::PartTextX(s16(b.x) + s16(b.dw) / 2), s16(b.y) + s16(b.dh) / 2);
     }
     // Frames until the hub has ended.
     bool ended() {
@@ -346,11 +346,10 @@ TEST_F(TeamSettingHub, MemberChangeBenchPlayerOntoAStarterReachesTheCommit) {
         if (list[i].ply_id == starterId) slot = i;
     ASSERT_GE(slot, 0);
     const int code = list[slot].position;
-    const int wide = UtilityKit::getScreenWide43AutoOffSet();
     const STRUC_LAYOUT* f = MenuCmnTeamMember_GetIndexIconsetLayout(2);
     const int fx = f != nullptr ? s16(f->x) + s16(f->dw) / 2 : 24, fy = f != nullptr ? s16(f->y) + s16(f->dh) / 2 : 24;
     for (int i = 0; i < 20; i++) frame();
-    fronttest::placeCursor(0, m.areaX / 16 + m.reserve[0].x + fx - wide, m.areaY / 16 + m.reserve[0].y + fy);
+    fronttest::placeCursor(0, UtilityKit::PartTextX(m.areaX / 16 + m.reserve[0].x + fx), m.areaY / 16 + m.reserve[0].y + fy);
     frame();
     frame(A);
     ASSERT_TRUE(until([&] { return (m.flags & MENU_MEMBER_CHANGE::F_DRAGGING) != 0; }, 10)) << "the bench player is held";
@@ -358,7 +357,7 @@ TEST_F(TeamSettingHub, MemberChangeBenchPlayerOntoAStarterReachesTheCommit) {
     shot("team_setting_member_change.png");
     int x = 0, y = 0;
     MenuCmnTeamMember_GetIndexToPos(plate, 0, &x, &y);
-    fronttest::placeCursor(0, x - wide + 4, y + 4);
+    fronttest::placeCursor(0, UtilityKit::PartTextX(x) + 4, y + 4);
     frame();
     frame(A);
     ASSERT_TRUE(until([&] { return !(m.flags & MENU_MEMBER_CHANGE::F_DRAGGING); }, 10));
@@ -626,7 +625,7 @@ TEST_F(TeamSettingHub, OpponentInformationWithAnEmptyBench) {
     const MENU_MEMBER_CHANGE::MenuMemberChange_WORK& bench = gpEnemyInfoS_Work->bench;
     EXPECT_EQ(bench.reserveCount, 0);
     EXPECT_LT(bench.areaX / 16, 852) << "the row has come in with the panel";
-    fronttest::placeCursor(0, bench.areaX / 16 + 128 + 24 - UtilityKit::getScreenWide43AutoOffSet(), bench.areaY / 16 + 32);
+    fronttest::placeCursor(0, UtilityKit::PartTextX(bench.areaX / 16 + 128 + 24), bench.areaY / 16 + 32);
     frame();
     EXPECT_EQ(gpEnemyInfoS_Work->cursor, -1);
     shot("team_setting_opponent_empty_bench.png");

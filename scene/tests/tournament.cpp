@@ -33,6 +33,8 @@
 #include "scene/tests/program_testing.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
+#include "ui/UtilityKit.h"
+#include "ui/tests/shape_testing.h"
 
 namespace {
 
@@ -118,7 +120,7 @@ protected:
     // Points controller c at window w and drops its icon there.
     void drop(int c, int w) {
         const s32* r = entry()->aRect[w];
-        MenuCsrPointer_SetCsr(c, (r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+        MenuCsrPointer_SetCsr(c, UtilityKit::PartTextX((r[0] + r[2]) / 2), (r[1] + r[3]) / 2);
         frame();
         u32 p[4] = {};
         p[c] = ok(c);
@@ -155,6 +157,38 @@ TEST_F(TournamentEntry, WindowsMakeEntriesInWindowOrder) {
     EXPECT_EQ(info->entry[1].window, 3);
     EXPECT_EQ(info->entry[1].count, 1);
     EXPECT_EQ(info->entry[1].mask, 0b010);
+}
+
+// Drawn on 4:3 the four windows, their labels and the controllers' icons stand 106 pixels left of
+// their 16:9 places, and a pointer on a window's middle drops its icon into that window.
+TEST_F(TournamentEntry, OnFourThreeTheWindowsStandWhereTheyAreHit) {
+    start(16);
+    ASSERT_TRUE(in_loop());
+    frame(0, ok(1));
+    until([] { return false; }, 30);
+    const auto draw = [&] { frame(); };
+    const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+    {
+        SCOPED_TRACE("windows and icons");
+        shapetest::expectPiecesMoveOnce(narrow, wide, 3892, 3894, 8);
+    }
+    {
+        SCOPED_TRACE("the windows' labels");
+        shapetest::expectTextsMoveOnce(narrow, wide, 3893, 3894, 4);
+    }
+    prg.shots("cup_entry");
+    wiiSetWideMode(0);
+    drop(0, 3);
+    drop(1, 0);
+    ASSERT_NO_FATAL_FAILURE(answer_start(true));
+    ASSERT_TRUE(until([] { return menu()->pSelect->bVisible; }));
+    const TOURNAMENT_INFO* info = Tournament_Info();
+    ASSERT_EQ(info->entry_count, 2);
+    EXPECT_EQ(info->entry[0].window, 0);
+    EXPECT_EQ(info->entry[0].mask, 0b10);
+    EXPECT_EQ(info->entry[1].window, 3);
+    EXPECT_EQ(info->entry[1].mask, 0b01);
+    wiiSetWideMode(1);
 }
 
 TEST_F(TournamentEntry, FirstControllerAloneAndOtherAnswers) {

@@ -16,6 +16,7 @@
 #include "match/MatchSetting.h"
 #include "scene/OpposingTeam.h"
 #include "scene/tests/front_testing.h"
+#include "ui/tests/shape_testing.h"
 #include "wifi/wifi.h"
 
 namespace {
@@ -280,6 +281,32 @@ TEST_F(Versus, CountdownHidesTheTensBelowTenSeconds) {
         ud.lRect[0] = c.id;
         EXPECT_EQ(cb.CallbackFunction(nullptr, &ud, 0, 0, 1.0f, &prim), c.hidden) << c.count << " " << c.id;
     }
+}
+
+// On 4:3 the texts of the wide-laid parts (a side's name, its caption and its win count) start
+// 106 pixels left of their 16:9 places, as their parts are drawn.
+TEST_F(Versus, OnFourThreeThePartsTextsMoveWithTheirParts) {
+    go_online(1);
+    std::snprintf(match_setting.team[1].team_name, sizeof match_setting.team[1].team_name, "Away");
+    match_setting.online[2] = 0, match_setting.online[3] = 5;
+    OPPOSTASK::CSetCallback cb;
+    SSAL_USER_DATA ud{};
+    PRIM_SPR prim{};
+    prim.attr = SPR_WIDE;
+    prim.layer = 3000;
+    prim.pos[0][0] = prim.pos[1][0] = 620 * 16, prim.pos[2][0] = prim.pos[3][0] = 820 * 16;
+    prim.pos[0][1] = prim.pos[3][1] = 300 * 16, prim.pos[1][1] = prim.pos[2][1] = 330 * 16;
+    const auto draw = [&] {
+        klvResetOT();
+        for (int id : {200, 440, 450}) {
+            ud.lRect[0] = id;
+            ud.lRect[1] = 1;
+            prim.pos[0][1] = s16((300 + id / 10) * 16);  // one height each
+            EXPECT_EQ(cb.CallbackFunction(nullptr, &ud, 0, 0, 1.0f, &prim), 1) << id;
+        }
+    };
+    const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+    shapetest::expectTextsMoveOnce(narrow, wide, 3000, 3001, 3);
 }
 
 TEST_F(Versus, OfflineDrawsNoGreetings) {

@@ -325,6 +325,41 @@ TEST_F(Marker, HighAboveTheViewTheMarkerWaitsAtTheBottomEdge) {
     EXPECT_EQ(g_sprites[0].layer, 4104);
 }
 
+// On 4:3 a projected place is in screen pixels already: the head marker, the bottom-edge marker and
+// its balloon, and the face balloon at the race's left edge stand where the participant is drawn
+// (the sprite layer moves a wide-laid sprite 106 pixels left, which these must not take).
+TEST_F(Marker, OnFourThreeTheMarkersStandOverTheParticipant) {
+    const s8 wide = klvwk.wide;
+    klvwk.wide = 0;
+    klvwk.w2d = 640;
+    const auto drawn_x = [](const PRIM_SPR& p) { return long(p.pos[0][0]) - ((p.attr & SPR_WIDE) ? 1696 : 0); };
+    g->trMarkerDraw(&pw, 1);
+    ASSERT_EQ(g_sprites.size(), 2u);
+    EXPECT_EQ(drawn_x(g_sprites[0]), 640 * 8 - 16 * 8) << "the head marker over the screen's middle";
+    EXPECT_EQ(drawn_x(g_sprites[1]), 640 * 8 - 16 * 8) << "its tail";
+
+    g_sprites.clear();
+    g->game = 6;
+    klvwk.cam_trg[1] = 0.0f;
+    pw.pos[1] = 5.5f, pw.pos[0] = 1.0f;
+    g->trMarkerDraw(&pw, 0);
+    ASSERT_EQ(g_sprites.size(), 3u);
+    const long x = 640 * 8 - 120 * 16;
+    EXPECT_EQ(drawn_x(g_sprites[0]), x - 256) << "the bottom-edge marker";
+    EXPECT_EQ(drawn_x(g_sprites[1]) + g_sprites[1].pos[1][0] / 2, x) << "the face in its balloon";
+    EXPECT_EQ(drawn_x(g_sprites[2]) + g_sprites[2].pos[1][0] / 2, x) << "the balloon";
+
+    g_sprites.clear();
+    g->game = 3;
+    pw.pos[1] = 0.0f, pw.pos[0] = 0.0f;
+    klvwk.w2d = 0;  // the projected point at the very left
+    g->trMarkerDraw(&pw, 1);
+    ASSERT_EQ(g_sprites.size(), 3u);
+    EXPECT_EQ(drawn_x(g_sprites[0]) + g_sprites[0].pos[1][0] / 2, 512 + 224) << "the face inside the left edge";
+    EXPECT_EQ(drawn_x(g_sprites[2]), 512 + 512) << "the marker beside it";
+    klvwk.wide = wide;
+}
+
 // ---- The result screen's digits ----
 
 TEST(ResultScreen, ScoreDigitsAndTriathlonTotals) {

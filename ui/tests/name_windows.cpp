@@ -12,6 +12,7 @@
 #include "ui/NameWindow.h"
 #include "ui/Popup.h"
 #include "ui/tests/menu_testing.h"
+#include "ui/tests/shape_testing.h"
 
 namespace {
 
@@ -258,6 +259,39 @@ TEST_F(NameWindowTest, APictureOfTheKeyboard) {
     backdrop();
     w.draw();
     shot("name_keyboard.png");
+}
+
+// Drawn on 4:3 the kana on the keys, the mode keys' labels and the name's characters stand on their
+// keys and cells: everything 106 pixels left of its 16:9 place.
+TEST_F(NameWindowTest, OnFourThreeTheTextsStandOnTheirKeysAndCells) {
+    w.setName("\x83\x5E\x83\x8D\x83\x45");
+    onKey(0, 12);
+    w.setWindowAnm(0);
+    for (int f = 0; f < 20; f++) frame(w);
+    ASSERT_TRUE(w.isWindowAnmEnd());
+    const auto draw = [&] {
+        klvResetOT();
+        klvSetSprtMend();
+        w.draw();
+    };
+    const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+    {
+        SCOPED_TRACE("keys and mode keys");
+        shapetest::expectTextsMoveOnce(narrow, wide, 0x804, 0x805, 40);
+    }
+    {
+        SCOPED_TRACE("the name's cells");
+        shapetest::expectTextsMoveOnce(narrow, wide, 0x805, 0x806, 3);
+    }
+    SCOPED_TRACE("the window's pieces");
+    shapetest::expectPiecesMoveOnce(narrow, wide, 0x801, 0x805, 40);
+    wiiSetWideMode(0);
+    klvResetOT();
+    klvSetSprtMend();
+    backdrop();
+    w.draw();
+    shot("name_keyboard_43.png");
+    wiiSetWideMode(1);
 }
 
 class FaceWindowTest : public MenuKitTest {

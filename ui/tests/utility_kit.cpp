@@ -91,9 +91,16 @@ TEST(UtilityKitScreen, SizesAndMarginsFollowTheDisplay) {
     klvwk.wide = 1;
     EXPECT_EQ(getScreenSizeX(), 852);
     EXPECT_EQ(getScreenWide43AutoOffSet(), 0);
+    EXPECT_EQ(PartTextX(300), 300);
+    EXPECT_EQ(LayoutFromScreenX(300), 300);
     klvwk.wide = 0;
     EXPECT_EQ(getScreenSizeX(), 640);
     EXPECT_EQ(getScreenWide43AutoOffSet(), 106);
+    // a layout part's x on the 4:3 screen and back; in 1/16 pixel too
+    EXPECT_EQ(PartTextX(300), 194);
+    EXPECT_EQ(PartTextX(300 * 16, 16), 194 * 16);
+    EXPECT_EQ(LayoutFromScreenX(194), 300);
+    EXPECT_EQ(LayoutFromScreenX(0), 106) << "the picture's left edge in the layout";
     EXPECT_EQ(getScreenSizeY(), 480);
     klvwk.wide = wide;
     const u32 flag = klvwk.flag;
