@@ -186,7 +186,10 @@ void MCHG::CleanUp(int phase, void*) {
     klvwk.cam_near = 0.4f;
     klvwk.clear_col = 0;
     // the scene's lights as the library set them up: the last program's scene animation (a
-    // match's stadium light) does not go on lighting the next program's scene
+    // match's stadium light) does not go on lighting the next program's scene, and a program that
+    // lights nothing itself starts in the library's own light
+    klvLightDefault();
+    klvwk.mode |= 0x10;  // the game lights its scenes itself unless a program hands it to the library
     klvSceneLightInit();
     PADSetBtnRepeatNormal();
     klvwk.flag &= ~KLV_FLAG_30FPS;

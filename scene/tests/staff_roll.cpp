@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/file_res.h"
+#include "app/mchg.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
@@ -17,6 +18,8 @@
 #include "library/klv_work.h"
 #include "library/wii_thread.h"
 #include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "platform/endian.h"
 #include "platform/os/os.h"
 #include "scene/StaffRoll.h"
 
@@ -270,3 +273,75 @@ TEST_F(StaffRoll, PosesOneAndThreeStandAtTheBackOfThePath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row of the special outfits: a team value, a player and the body that player wears for it as a
+// field player in the first kit (none: key 0).
+struct Outfit {
+    s32 key = 0, player = 0, body = 0;
+};
+Outfit first_outfit() {
+    for (s32 i = 0; app_wk.stc_key_tbl != nullptr && i < app_wk.stc_key_num; i++) {
+        const u8* k = app_wk.stc_key_tbl + 12 * i;
+        const s32 key = s32(get_be32(k)), count = s32(get_be32(k + 4)), first = s32(get_be32(k + 8));
+        for (s32 r = first; r >= 0 && r < first + count && r < app_wk.stc_row_num; r++) {
+            const u8* row = app_wk.stc_row_tbl + 26 * r;
+            const s32 player = s16(get_be16(row)), body = s16(get_be16(row + 2 * 2));
+            const PLAYER_DEF* m = GetPlayerDefMaster(player);
+            if (body > 0 && m != nullptr && m->position != 0 && !ChkPlyIDToSupporter(player)) return {key, player, body};
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+// A member's team value (the outfit he is down for) dresses him: the special outfit that value and
+// his id name is his body in the roll, in the club's first kit.
+TEST_F(StaffRoll, AMembersTeamValueDressesHimInItsOutfit) {
+    const Outfit o = first_outfit();
+    ASSERT_GT(o.key, 0) << "the sample data has a special outfit";
+    SV_TEAM_INFO team{};
+    team.member[0].player = u32(o.player);
+    team.member[0].number = 7;
+    team.member[0].body = o.key;
+    team.member[0].flags = 0x4000;
+    const auto head = g_Savedata_Usr.team.head0;
+    g_Savedata_Usr.team.head0 = 0;
+    cur_maph = 2;  // the staff roll's program
+    w->SetTeam(team);
+    g_Savedata_Usr.team.head0 = head;
+    ASSERT_EQ(w->ply_id[0], o.player);
+    EXPECT_EQ(s32(w->def[0].team_id), o.key);
+    EXPECT_EQ(s32(w->def[0].body_mdl), o.body) << "the outfit's body";
+}
+
+// The skip is read from the controller the main user plays with, not from the pad of his number.
+TEST_F(StaffRoll, TheSkipIsTheMainUsersControllers) {
+    regist(10);
+    w->end_time = 100000.0f;
+    Savedata_SetItemNum(25, 1);
+    const int user = MatchSetting_GetMainUser();
+    ASSERT_GE(user, 0);
+    const s8 keep = app_wk.user_pad[user];
+    const int pad = (user + 2) % 4;
+    app_wk.user_pad[user] = s8(pad);
+    for (int i = 0; i < 300 && w->mode.lMode != 2; i++) {
+        w->exec(false);
+        app_wk.fade_mode = 0;
+    }
+    ASSERT_EQ(w->mode.lMode, 2);
+    klvwk.pad[user].pressed = 0x10;  // the pad of his number: another user's
+    w->exec(false);
+    klvwk.pad[user].pressed = 0;
+    w->exec(false);
+    EXPECT_EQ(w->mode.lMode, 2) << "not his controller";
+    klvwk.pad[pad].pressed = 0x10;
+    w->exec(false);
+    klvwk.pad[pad].pressed = 0;
+    w->exec(false);
+    EXPECT_EQ(w->mode.lMode, 4) << "skipped from his controller";
+    app_wk.user_pad[user] = keep;
+    Savedata_SetItemNum(25, 0);
+}
