@@ -526,6 +526,7 @@ TEST(EntryTeam, EveryTeamOfTheTableLoadsIntoAMatchInEitherKit) {
     }
     const std::vector<int> teams = table_teams();
     ASSERT_GE(teams.size(), 66u) << "the sample table's teams";
+    EXPECT_LT(klvMcbGetSize(0x20000u + 200u), 0) << "the disc's own index is read: an id past the teams is not there";
     int own = 0, lent = 0;
     const u16 mode = klvwk.mode;
     klvwk.mode |= KLV_MODE_MCB_REQUIRED;

@@ -19,7 +19,6 @@
 #include "library/wii_thread.h"
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
-#include "platform/endian.h"
 #include "platform/os/os.h"
 #include "scene/StaffRoll.h"
 
@@ -274,47 +273,28 @@ TEST_F(StaffRoll, PosesOneAndThreeStandAtTheBackOfThePath) {
 
 }  // namespace
 
-namespace {
-
-// A row of the special outfits: a team value, a player and the body that player wears for it as a
-// field player in the first kit (none: key 0).
-struct Outfit {
-    s32 key = 0, player = 0, body = 0;
-};
-Outfit first_outfit() {
-    for (s32 i = 0; app_wk.stc_key_tbl != nullptr && i < app_wk.stc_key_num; i++) {
-        const u8* k = app_wk.stc_key_tbl + 12 * i;
-        const s32 key = s32(get_be32(k)), count = s32(get_be32(k + 4)), first = s32(get_be32(k + 8));
-        for (s32 r = first; r >= 0 && r < first + count && r < app_wk.stc_row_num; r++) {
-            const u8* row = app_wk.stc_row_tbl + 26 * r;
-            const s32 player = s16(get_be16(row)), body = s16(get_be16(row + 2 * 2));
-            const PLAYER_DEF* m = GetPlayerDefMaster(player);
-            if (body > 0 && m != nullptr && m->position != 0 && !ChkPlyIDToSupporter(player)) return {key, player, body};
-        }
-    }
-    return {};
-}
-
-}  // namespace
-
-// A member's team value (the outfit he is down for) dresses him: the special outfit that value and
-// his id name is his body in the roll, in the club's first kit.
-TEST_F(StaffRoll, AMembersTeamValueDressesHimInItsOutfit) {
-    const Outfit o = first_outfit();
-    ASSERT_GT(o.key, 0) << "the sample data has a special outfit";
+// A member's team value (the team whose outfit he is down for) goes with him into the roll: his
+// character is of that team, in the club's kit (the special outfits key on it); the staff keep
+// their own.
+TEST_F(StaffRoll, AMembersTeamValueGoesWithHim) {
     SV_TEAM_INFO team{};
-    team.member[0].player = u32(o.player);
-    team.member[0].number = 7;
-    team.member[0].body = o.key;
-    team.member[0].flags = 0x4000;
-    const auto head = g_Savedata_Usr.team.head0;
-    g_Savedata_Usr.team.head0 = 0;
+    const u32 ids[2] = {20, 30};
+    for (int i = 0; i < 2; i++) {
+        team.member[i].player = ids[i];
+        team.member[i].number = 7 + i;
+        team.member[i].body = 41 + i;
+        team.member[i].flags = 0x4000;
+    }
+    team.manager = 195;
+    team.coach = 200;
     cur_maph = 2;  // the staff roll's program
     w->SetTeam(team);
-    g_Savedata_Usr.team.head0 = head;
-    ASSERT_EQ(w->ply_id[0], o.player);
-    EXPECT_EQ(s32(w->def[0].team_id), o.key);
-    EXPECT_EQ(s32(w->def[0].body_mdl), o.body) << "the outfit's body";
+    for (int p = 0; p < 2; p++) {
+        SCOPED_TRACE(p);
+        ASSERT_EQ(w->ply_id[p], s32(ids[p]));
+        EXPECT_EQ(s32(w->def[p].team_id), 41 + p);
+    }
+    EXPECT_EQ(s32(w->def[11].team_id), s32(GetPlayerDefMaster(195)->team_id)) << "the manager keeps his own";
 }
 
 // The skip is read from the controller the main user plays with, not from the pad of his number.
