@@ -13,8 +13,9 @@ inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120008u, 0x201200
 
 // Load-cache block ids: boot data, the stadiums (0x40000 + stadium ids 1 to 21), the team textures of teams 1 to 24, then the match's loads: the
 // two animation blocks, one block per player id (0 to 411), the option models of the two kits of
-// every team id a side can hold (0 to 119: a club may carry any emblem's id), the ball and the match's resources, one block per special move id (1 to 467) that a
-// registered scene opens, the pause menu's guide and the game set's greetings.
+// every team id a side can hold (0 to 119: a club may carry any emblem's id), the ball and the
+// match's resources, one block per special move id (1 to 467) that a registered scene opens, the
+// pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
     std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 2 * 120 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 31 + 24 + 2 * 50 * 7 + 412 + 18 + 1 + 412 + 6 + 4 + 5 + 2 + 2 + 3 + 4 + 1 + 1> a{};
     size_t n = 0;
