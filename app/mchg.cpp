@@ -155,6 +155,12 @@ void MCHG::FadeOut(int phase, void*) {
     }
 }
 
+void MCHG::SceneLightReset() {
+    klvLightDefault();
+    klvwk.mode |= 0x10;  // the game lights its scenes itself unless a program hands it to the library
+    klvSceneLightInit();
+}
+
 void MCHG::CleanUp(int phase, void*) {
     if (phase != TASK_PHASE_EXEC) return;
     // 1. the old program releases what it holds
@@ -186,8 +192,9 @@ void MCHG::CleanUp(int phase, void*) {
     klvwk.cam_near = 0.4f;
     klvwk.clear_col = 0;
     // the scene's lights as the library set them up: the last program's scene animation (a
-    // match's stadium light) does not go on lighting the next program's scene
-    klvSceneLightInit();
+    // match's stadium light) does not go on lighting the next program's scene, and a program that
+    // lights nothing itself starts in the library's own light
+    MCHG::SceneLightReset();
     PADSetBtnRepeatNormal();
     klvwk.flag &= ~KLV_FLAG_30FPS;
     // 6. per-program records

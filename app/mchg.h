@@ -42,6 +42,9 @@ void TopLoop(int phase, void* work);
 void FadeIn(int phase, void* work);
 void Finish(int phase, void* work);
 void thDataSet(void* arg);
+// The clean-up's light: the scene lit as the library sets it up, in the library's own light, and the
+// game lighting it unless the next program hands it to the library.
+void SceneLightReset();
 }
 
 int RESObjAdd(void* obj, int tag);

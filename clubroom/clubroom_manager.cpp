@@ -367,7 +367,10 @@ void ClubroomManager::preMain() {
     Shadow_InitTexDrawOrtho();
     const f32 l = 1.0f / std::sqrt(3.0f);
     klvwk.light_dir[0] = klvwk.light_dir[1] = klvwk.light_dir[2] = l;
-    klvwk.light_col = 0x404040FFu;
+    klvwk.light_col = 0x404040u;
+    // the room has no scene animation: the library lights it from this light every frame (the
+    // menu camera turns light 0 with the view)
+    klvwk.mode &= u16(~0x10u);
     m_camera.changeMap(m_mapType);
     appFadeIn(30);
 }

@@ -12,11 +12,12 @@ inline const char* const klv_disc_arc_name[KLV_DISC_ARC_COUNT] = {"GRP.BIN", "SC
 inline const u32 klv_disc_arc_stamp[KLV_DISC_ARC_COUNT] = {0x20120008u, 0x20120001u, 0x20120001u, 0x20120006u, 0x20120006u};
 
 // Load-cache block ids: boot data, the stadiums (0x40000 + stadium ids 1 to 21), the team textures of teams 1 to 24, then the match's loads: the
-// two animation blocks, one block per player id (0 to 411), the option models of each team's
-// two kits, the ball and the match's resources, one block per special move id (1 to 467) that a
-// registered scene opens, the pause menu's guide and the game set's greetings.
+// two animation blocks, one block per player id (0 to 411), the option models of the two kits of
+// every team id a side can hold (0 to 119: a club may carry any emblem's id), the ball and the
+// match's resources, one block per special move id (1 to 467) that a registered scene opens, the
+// pause menu's guide and the game set's greetings.
 inline constexpr auto klv_disc_mcb_ids = [] {
-    std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 48 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 31 + 24 + 2 * 50 * 7 + 412 + 18 + 1 + 412 + 6 + 4 + 5 + 2 + 2 + 3 + 4 + 1 + 1> a{};
+    std::array<u32, 1 + 8 + 2 + 3 + 21 + 24 + 2 + 412 + 2 * 120 + 2 + 467 + 3 + 3 + 5 + 5 + 1 + 2 + 3 + 412 + 31 + 24 + 2 * 50 * 7 + 412 + 18 + 1 + 412 + 6 + 4 + 5 + 2 + 2 + 3 + 4 + 1 + 1> a{};
     size_t n = 0;
     a[n++] = 0x3F0000u;
     // the title (0x3F0001, 0x3F0002) and the mode menus' wrappers (the tutorial's three loads last)
@@ -31,7 +32,7 @@ inline constexpr auto klv_disc_mcb_ids = [] {
     a[n++] = 0x1C000u;
     a[n++] = 0x1C001u;
     for (u32 p = 0; p < 412; p++) a[n++] = 0x18000u + p;
-    for (u32 t = 1; t <= 24; t++) a[n++] = 0x20000u + t, a[n++] = 0x20100u + t;
+    for (u32 t = 0; t < 120; t++) a[n++] = 0x20000u + t, a[n++] = 0x20100u + t;
     a[n++] = 0x28000u;
     a[n++] = 0x3F000u;
     for (u32 m = 1; m < 468; m++) a[n++] = 0x30000u + m;

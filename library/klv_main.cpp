@@ -88,12 +88,7 @@ void init1_defaults() {
     klvVecCpy(w.cam_eye, eye);
     klvVecCpy(w.cam_trg, trg);
     klvCamCalAng();
-    w.light_col = 0xFFFFFF;
-    w.ambient_col = 0x404040;
-    w.light_dir[0] = 1.0f;
-    w.light_dir[1] = 0.5f;
-    w.light_dir[2] = -2.0f;
-    klvCalNormal(w.light_dir);
+    klvLightDefault();
     w.clear_col = 0x606060;
     w.fog_col = 0x606060;
     w.fog_start = 8.0f;

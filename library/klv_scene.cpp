@@ -1,6 +1,7 @@
 // The scene root: made once at boot with its default light; lights and fog follow klvwk each frame.
 #include "library/klv_scene.h"
 
+#include "library/klv_calc.h"
 #include "library/klv_work.h"
 #include "library/wii_debug.h"
 #include "library/wii_memory.h"
@@ -11,7 +12,37 @@ namespace {
 // Library frame (x, y on the ground, z up) to the 3D library's frame.
 Vec to_g3d(const f32* v) { return Vec{v[1], v[2], v[0]}; }
 GXColor rgb_of(u32 c) { return GXColor{(u8)(c >> 16), (u8)(c >> 8), (u8)c, 255}; }
+
+// Light 0 of light set 0 and its ambient light take the klvwk light: its direction (the light
+// stands far back along it from the eye), colour and ambient colour.
+void light_from_work(ScnRoot* r) {
+    LightSetting& ls = r->GetLightSetting();
+    LightSet set = ls.GetLightSet(0);
+    int li = set.GetLightObjIdx(0);
+    if (li >= 0 && (u32)li < ls.GetNumLightObj()) {
+        LightObj& l = ls.GetLightObjArray()[li];
+        Vec d = to_g3d(klvwk.light_dir), e = to_g3d(klvwk.cam_eye);
+        l.InitLightDir(d.x, d.y, d.z);
+        l.InitLightPos(e.x + d.x * -100000.0f, e.y + d.y * -100000.0f, e.z + d.z * -100000.0f);
+        l.InitLightColor(rgb_of(klvwk.light_col));
+    }
+    int ai = set.GetAmbLightObjIdx();
+    if (ai >= 0 && (u32)ai < ls.GetNumLightObj()) {
+        GXColor a = rgb_of(klvwk.ambient_col);
+        ls.GetAmbLightObjArray()[ai] = AmbLightObj{a.r, a.g, a.b, 255};
+    }
+}
 }  // namespace
+
+// The library's own light: white, slanting down, over a grey ambient light.
+void klvLightDefault() {
+    klvwk.light_col = 0xFFFFFF;
+    klvwk.ambient_col = 0x404040;
+    klvwk.light_dir[0] = 1.0f;
+    klvwk.light_dir[1] = 0.5f;
+    klvwk.light_dir[2] = -2.0f;
+    klvCalNormal(klvwk.light_dir);
+}
 
 ScnRoot* klvGetScnRoot() { return static_cast<ScnRoot*>(klvsys.scn_root); }
 
@@ -27,7 +58,7 @@ int klvCreateScene(u32 maxChildren, u32 maxScnObj, u32 numLightObj, u32 numLight
 
 // Light set 0: light object 0 in slot 0, the other slots empty, ambient light 0. Every light and
 // ambient light starts as the root made it (a scene animation may have coloured, moved or switched
-// off any of them).
+// off any of them), then light 0 and the ambient light take the klvwk light.
 void klvSceneLightInit() {
     ScnRoot* r = klvGetScnRoot();
     if (!r) return;
@@ -47,6 +78,9 @@ void klvSceneLightInit() {
     l.InitLightAttnA(1.0f, 0.0f, 0.0f);
     l.InitLightAttnK(1.0f, 0.0f, 0.0f);
     l.Enable();
+    // A scene that no scene animation lights, and whose program lights nothing itself, starts in
+    // the library's light rather than a light without a direction, which draws every lit model black.
+    light_from_work(r);
 }
 
 void klvScenePushBack(void* obj) {
@@ -66,19 +100,5 @@ void klvSceneFrameBegin() {
     fog.SetNearFar(klvwk.cam_near, klvwk.cam_far);
     fog.SetFogColor(rgb_of(klvwk.fog_col));
     if (klvwk.mode & 0x10) return;  // the application lights the scene itself
-    LightSetting& ls = r->GetLightSetting();
-    LightSet set = ls.GetLightSet(0);
-    int li = set.GetLightObjIdx(0);
-    if (li >= 0 && (u32)li < ls.GetNumLightObj()) {
-        LightObj& l = ls.GetLightObjArray()[li];
-        Vec d = to_g3d(klvwk.light_dir), e = to_g3d(klvwk.cam_eye);
-        l.InitLightDir(d.x, d.y, d.z);
-        l.InitLightPos(e.x + d.x * -100000.0f, e.y + d.y * -100000.0f, e.z + d.z * -100000.0f);
-        l.InitLightColor(rgb_of(klvwk.light_col));
-    }
-    int ai = set.GetAmbLightObjIdx();
-    if (ai >= 0 && (u32)ai < ls.GetNumLightObj()) {
-        GXColor a = rgb_of(klvwk.ambient_col);
-        ls.GetAmbLightObjArray()[ai] = AmbLightObj{a.r, a.g, a.b, 255};
-    }
+    light_from_work(r);
 }

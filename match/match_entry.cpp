@@ -132,16 +132,23 @@ struct Entry {
 };
 Entry entry;
 
-// The team ids --match takes: "1 to 20" (runs of the table's teams with names).
+// A team of the table that fields players of its own: the others only lend a club their kit and
+// emblem.
+bool fields_players(int team) {
+    return team >= 1 && team <= TEAM_FILE_NUM && team < app_wk.team_info_num && MatchSetting_GetDefTeamNameID(team) >= 1 &&
+           app_wk.team_def_tbl[team] != nullptr;
+}
+
+// The team ids --match takes: "1 to 20" (runs of the table's teams that field players).
 std::string team_ids() {
     std::string ids;
     for (int t = 1; t < app_wk.team_info_num;) {
-        if (MatchSetting_GetDefTeamNameID(t) < 1) {
+        if (!fields_players(t)) {
             t++;
             continue;
         }
         int last = t;
-        while (last + 1 < app_wk.team_info_num && MatchSetting_GetDefTeamNameID(last + 1) >= 1) last++;
+        while (fields_players(last + 1)) last++;
         ids += (ids.empty() ? "" : ", ") + std::to_string(t) + (last > t ? " to " + std::to_string(last) : "");
         t = last + 1;
     }
@@ -172,6 +179,7 @@ bool team_in_table(int team) {
 // A team of the sample table with 11 players, the first of them in the keeper's position.
 void enter_side(int side, int team) {
     if (!team_in_table(team)) bad_team(side, team, "is not in the team table");
+    if (!fields_players(team)) bad_team(side, team, "has no players of its own (it lends a club its kit and emblem)");
     MatchSetting_SetTeamID(side, team);
     MatchSetting_EntryPlayerForMatch(side, team, 0);
     const PLAYER_DEF* list = PlyDefSideList(side);
@@ -707,6 +715,8 @@ void MatchEntry_Start() {
     const HostOptions& o = hostOptions();
     if (MatchEntry_Online()) {
         if (!team_in_table(o.onlineMatch)) bad_team(-1, o.onlineMatch, "is not in the team table");
+        if (!fields_players(o.onlineMatch))
+            bad_team(-1, o.onlineMatch, "has no players of its own (it lends a club its kit and emblem)");
         return;
     }
     wazapfm_log = WAZAPFM_LOG{};

@@ -1,7 +1,7 @@
 // The special-move scene hand-over: a ready move is paid, classified, booked and handed to the
 // scene player; while the scene plays a spirit shot's mashing is counted; when it asks to close the
-// supporters react, the mashing becomes shot power and the pitch comes back. The scene's camera and
-// models are placeholders until the presentation is built.
+// supporters react, the mashing becomes shot power and the pitch comes back. The scene itself (its
+// file, camera, models and effects) is the scene player's.
 #include "match/waza.h"
 
 #include "app/work.h"

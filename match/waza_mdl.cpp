@@ -261,12 +261,16 @@ void WAZReleaseMDL(const PLAYER_DEF* def, int model) {
         if (list == nullptr) continue;
         for (int i = 0; i < SIDE_PLAYERS; i++) {
             const PLAYER_DEF& e = list[i];
-            if (&e == def || ChkPlyIDIsSame(def->ply_id, e.ply_id, 0) == 0) continue;
-            int used = e.face_mdl[0];
+            if (&e == def || e.ply_id == 0) continue;
+            const bool same = ChkPlyIDIsSame(def->ply_id, e.ply_id, 0) != 0;
+            const PLAYER_DEF* shown = &e;
             if (e.corv_ply_id > 0 && (e.flags & PLYDEF_CORV_ON) != 0) {
-                if (const PLAYER_DEF* f = MatchSetting_GetIDToCorvalenPlyDef(side, e.ply_id, e.corv_ply_id)) used = f->face_mdl[0];
+                if (const PLAYER_DEF* f = MatchSetting_GetIDToCorvalenPlyDef(side, e.ply_id, e.corv_ply_id)) shown = f;
             }
-            if (used == model) return;
+            if (shown->face_mdl[0] == model) return;
+            // The sample disc's players share head and kit models: a model another player shows
+            // stays with him.
+            if (!same && (shown->body_mdl == model || e.face_mdl[0] == model)) return;
         }
     }
     MDLRelease(model);

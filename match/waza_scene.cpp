@@ -814,8 +814,9 @@ void release_models() {
                 if (base != nullptr && (u32(base->flags) & PLYDEF_CORV_OFF) != 0) WAZReleaseMDL(b.def, b.def->face_mdl[0]);
             }
             else {
-                if (b.def->face_mdl[0] != a.def->face_mdl[0]) MDLRelease(b.def->face_mdl[0]);
-                if (b.def->body_mdl != a.def->body_mdl) MDLRelease(b.def->body_mdl);
+                // a model another player on the pitch shows stays
+                if (b.def->face_mdl[0] != a.def->face_mdl[0]) WAZReleaseMDL(b.def, b.def->face_mdl[0]);
+                if (b.def->body_mdl != a.def->body_mdl) WAZReleaseMDL(b.def, b.def->body_mdl);
             }
         }
     }

@@ -230,5 +230,6 @@ nw4r::g3d::AnmObj* WAZSlotAnm(int slot);
 nw4r::g3d::AnmObj* WAZBindFaceAnm(const PLAYER_DEF* def, nw4r::g3d::KlvScnMdl* head);
 // A new scene applies each character's head offset again.
 void WAZMdlClearHeadOffsets();
-// Releases a registered model unless a player of either side (the same player by list) still wears it.
+// Releases a registered model unless a player of either side still wears it (the same player in
+// another form, or another player showing the same model).
 void WAZReleaseMDL(const PLAYER_DEF* def, int model);

@@ -123,8 +123,9 @@ void render_savedata(int slot) {
         for (int row = 0; row <= 2; row++) {
             const STRUC_LAYOUT* l = item(row);
             if (l == nullptr) continue;
+            // the dark square at alpha 0.6 (0x4C of 0x80): the slot stays readable under it
             MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(l), w->tex[TEX_FRAME], 3850, w->slot[slot].x, w->slot[slot].y,
-                                0x4C808080, 0, false);
+                                0x4C808080, 2, false);
         }
     }
 }

@@ -319,6 +319,8 @@ void stStaffRollWork::SetTeam(const SV_TEAM_INFO& team) {
         def[p] = *m;
         def[p].ply_id = ply_id[p];
         def[p].number = uniform[p];
+        // a member wears the outfit of the team he is down for (his own outfit's rows key on it)
+        if (p < kTeamPlaces && this->team[p] > 0) def[p].team_id = this->team[p];
         const int own = MENU_PHOTO::BodyTeam(ply_id[p]);
         const TEAM_DEF* t = own > 0 ? getTeamDef(own, 0) : nullptr;
         if (t == nullptr) t = club;
@@ -548,7 +550,8 @@ int stStaffRollWork::exec(bool) {
             if (time > end_time) time = end_time;
         }
         const int user = MatchSetting_GetMainUser();
-        const bool skip = user >= 0 && user < 4 && (klvwk.pad[user].pressed & 0x10) != 0 && Savedata_GetItemNum(25) > 0;
+        const int pad = user >= 0 && user < 4 ? app_wk.user_pad[user] : -1;
+        const bool skip = pad >= 0 && pad < 4 && (klvwk.pad[pad].pressed & 0x10) != 0 && Savedata_GetItemNum(25) > 0;
         if (strips_done || (end_time >= 0.0f && time >= end_time) || skip) mode.lNextMode = 4;
         break;
     }

@@ -344,15 +344,38 @@ TEST(DiscIdsMoved, FieldsWordsAndMessagesLeftTheIdsOfModesToCome) {
     }
 }
 
-// The menu-item texts (table 1) the match's interface and the menus name: every call that takes a
-// text id with a number, or with a constant its file sets to a number, finds a text on the sample
-// disc, so a blank title or help bar fails here.
-std::string first_arg(const std::string& src, size_t at) {
-    size_t e = at;
-    while (e < src.size() && src[e] != ',' && src[e] != ')' && src[e] != '\n') e++;
-    std::string a = src.substr(at, e - at);
-    while (!a.empty() && a.back() == ' ') a.pop_back();
-    return a;
+// The menu-item texts (table 1) the code names: every call that takes a text id (a text, a help
+// bar's line, a popup's item) with a number, or with a constant its file sets to a number, finds a
+// text on the sample disc, so a blank title, help bar or popup line fails here.
+
+// The arguments of the call whose opening bracket ends just before `at`, split at the commas of its
+// own level.
+std::vector<std::string> call_args(const std::string& src, size_t at) {
+    std::vector<std::string> out;
+    std::string cur;
+    int depth = 0;
+    for (size_t i = at; i < src.size(); i++) {
+        const char c = src[i];
+        if (c == '(' || c == '[' || c == '{') depth++;
+        if (c == ')' || c == ']' || c == '}') {
+            if (depth == 0) {
+                out.push_back(cur);
+                break;
+            }
+            depth--;
+        }
+        if (c == ',' && depth == 0) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    for (std::string& a : out) {
+        while (!a.empty() && std::isspace(static_cast<unsigned char>(a.front()))) a.erase(a.begin());
+        while (!a.empty() && std::isspace(static_cast<unsigned char>(a.back()))) a.pop_back();
+    }
+    return out;
 }
 
 long text_id(const std::string& src, const std::string& arg) {
@@ -363,43 +386,61 @@ long text_id(const std::string& src, const std::string& arg) {
     // "NAME = 123" in the same file
     for (size_t at = src.find(arg + " = "); at != std::string::npos; at = src.find(arg + " = ", at + 1)) {
         if (at > 0 && (std::isalnum(static_cast<unsigned char>(src[at - 1])) || src[at - 1] == '_')) continue;
-        const std::string v = first_arg(src, at + arg.size() + 3);
-        const std::string n = v.substr(0, v.find_first_of(";, "));
-        if (digits(n)) return std::stol(n);
+        const size_t v = at + arg.size() + 3;
+        const size_t e = src.find_first_not_of("0123456789", v);
+        if (e > v && e != std::string::npos && (src[e] == ';' || src[e] == ',' || src[e] == ' ' || src[e] == '}'))
+            return std::stol(src.substr(v, e - v));
     }
     return -1;
 }
 
-TEST(SampleMessages, TheMatchInterfaceAndMenusFindEveryTextTheyName) {
+TEST(SampleMessages, TheCodeFindsEveryTextItNames) {
     std::vector<u8> b;
     ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/text/mess.txt", b));
     MessTables mess;
     std::string err;
     ASSERT_TRUE(messParse(std::string(b.begin(), b.end()), mess, &err)) << err;
     ASSERT_GE(mess.size(), 2u);
-    const char* const calls[] = {"MESSGet(1, ", "HelpBar_Start(", "HelpBar_SetTextID(", "HelpBar_Push("};
+    // the call and which of its arguments is the text id
+    const struct {
+        const char* call;
+        size_t arg;
+    } calls[] = {{"MESSGet(1, ", 0},   {"HelpBar_Start(", 0}, {"HelpBar_SetTextID(", 0}, {"HelpBar_Push(", 0},
+                 {"HelpBar_AddText(", 0}, {"add_item(", 1},     {"set_itemtext(", 1}};
     int found = 0;
-    for (const char* dir : {"/match", "/menu"}) {
+    std::set<std::string> folders;
+    for (const char* dir : {"app", "caravan", "chara", "clubroom", "colli", "library", "match", "menu", "scene", "training", "ui", "wifi"}) {
         std::vector<std::string> files;
-        for (const auto& e : std::filesystem::directory_iterator(std::string(GAME_SOURCE_DIR) + dir))
-            if (e.path().extension() == ".cpp") files.push_back(e.path().string());
+        for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(GAME_SOURCE_DIR) + "/" + dir)) {
+            const std::string f = e.path().string();
+            if (e.path().extension() == ".cpp" && f.find("/tests/") == std::string::npos) files.push_back(f);
+        }
         std::sort(files.begin(), files.end());
         for (const std::string& f : files) {
-            if (std::string(dir) == "/match" && f.find("/gui") == std::string::npos) continue;
             std::vector<u8> t;
             ASSERT_TRUE(toolReadFile(f, t));
             const std::string src(t.begin(), t.end());
-            for (const char* c : calls)
-                for (size_t at = src.find(c); at != std::string::npos; at = src.find(c, at + 1)) {
-                    const long id = text_id(src, first_arg(src, at + std::strlen(c)));
+            for (const auto& c : calls) {
+                const std::string call = c.call;
+                for (size_t at = src.find(call); at != std::string::npos; at = src.find(call, at + 1)) {
+                    // the whole name: not a longer one ending in it
+                    if (at > 0 && (std::isalnum(static_cast<unsigned char>(src[at - 1])) || src[at - 1] == '_')) continue;
+                    // the call's own bracket: "MESSGet(1, " has it inside
+                    const std::vector<std::string> args = call_args(src, at + call.find('(') + 1);
+                    const size_t arg = call == "MESSGet(1, " ? 1 : c.arg;
+                    if (args.size() <= arg) continue;
+                    const long id = text_id(src, args[arg]);
                     if (id < 0) continue;
                     found++;
+                    folders.insert(dir);
                     EXPECT_TRUE(size_t(id) < mess[1].size() && !mess[1][size_t(id)].empty())
-                        << f.substr(f.rfind('/') + 1) << " names text " << id;
+                        << f.substr(std::strlen(GAME_SOURCE_DIR) + 1) << " names text " << id;
                 }
+            }
         }
     }
-    EXPECT_GT(found, 50) << "the calls were found";
+    EXPECT_GT(found, 500) << "the calls were found";
+    EXPECT_GE(folders.size(), 9u) << "in the modes' folders too";
 }
 
 }  // namespace

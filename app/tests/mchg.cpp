@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <new>
 #include <string>
 #include <vector>
@@ -273,8 +275,9 @@ TEST_F(Scheduler, ProgramChangeResetsTheWorkPoolAboveTheBootData) {
 }
 
 // A match's stadium animation leaves the scene's lights as its last frame had them (light 0 off and
-// dim, another light on, the ambient coloured); the next program's scene is lit as the library set
-// it up, as the club room was before the match.
+// dim, another light on, the ambient coloured), and the club room its own dim light handed to the
+// library; the next program's scene is lit as the library set it up, in the library's own light, and
+// the game lights it again unless that program hands it to the library.
 TEST_F(Scheduler, AProgramChangeSetsTheScenesLightsUpAgain) {
     g_loads = false;
     RUN_CHANGE();
@@ -286,18 +289,27 @@ TEST_F(Scheduler, AProgramChangeSetsTheScenesLightsUpAgain) {
     l[0].dir = Vec{1.0f, 0.0f, 0.0f};
     l[1].Enable();
     ls.GetAmbLightObjArray()[0] = nw4r::g3d::AmbLightObj{90, 90, 120, 255};
+    klvwk.mode &= u16(~0x10u);
+    klvwk.light_col = 0x404040;
+    klvwk.light_dir[0] = klvwk.light_dir[1] = klvwk.light_dir[2] = 0.57735f;
     MCHGSet(2, 7, 1);
     RUN_CHANGE();
+    EXPECT_NE(klvwk.mode & 0x10, 0) << "the game lights the scene";
+    EXPECT_EQ(klvwk.light_col, 0xFFFFFFu);
+    EXPECT_EQ(klvwk.ambient_col, 0x404040u);
     const nw4r::g3d::LightSet set = ls.GetLightSet(0);
     EXPECT_EQ(set.GetLightObjIdx(0), 0);
     EXPECT_EQ(set.GetAmbLightObjIdx(), 0);
     EXPECT_TRUE(l[0].IsColorEnable()) << "light 0 on again";
     EXPECT_EQ(l[0].color.r + l[0].color.g + l[0].color.b, 3 * 255) << "white";
-    EXPECT_EQ(l[0].dir.x, 0.0f);
-    EXPECT_EQ(l[0].dir.y, -1.0f);
+    // the library's light from (1, 0.5, -2), in the 3D library's frame (y up): a direction, not none
+    // (a light without one draws every lit model black)
+    EXPECT_NEAR(l[0].dir.x, 0.5f / std::sqrt(5.25f), 1e-5f);
+    EXPECT_NEAR(l[0].dir.y, -2.0f / std::sqrt(5.25f), 1e-5f);
+    EXPECT_NEAR(l[0].dir.z, 1.0f / std::sqrt(5.25f), 1e-5f);
     EXPECT_FALSE(l[1].IsEnable());
     const nw4r::g3d::AmbLightObj a = ls.GetAmbLightObjArray()[0];
-    EXPECT_EQ(a.r + a.g + a.b, 0) << "the ambient as the scene was made";
+    EXPECT_EQ(a.r + a.g + a.b, 3 * 0x40) << "the library's grey ambient";
 }
 
 TEST_F(Scheduler, AbortDuringTheLoadsAbandonsTheChange) {

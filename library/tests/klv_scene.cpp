@@ -56,70 +56,84 @@ void camera(f32 ex, f32 ey, f32 ez) {
     klvCalCamMat();
 }
 
+// The library's light lights the cube as the CPU computes it: taken every frame, or, in a scene the
+// game lights itself (mode bit 0x10) that no scene animation has lit, as the default set-up left it
+// (a program without a scene animation of its own draws its lit models shaded, not black).
 TEST(Scene, LitCubeMatchesCpuLightingAndProjection) {
-    g3dtest::startScene();
-    ResFile f = g3dtest::build(kCube);
-    ScnMdl* m = ScnMdl::Construct(klvGetAllocator(0), nullptr, f.GetResMdl(0), 0, 1);
-    ASSERT_NE(m, nullptr);
-    camera(6, 4, 5);  // sees the 3D +x, +y and +z faces
-    klvwk.mode &= ~0x10;
-    klvwk.light_col = 0xFFFFFF;
-    klvwk.ambient_col = 0x404040;
-    klvwk.light_dir[0] = 1.0f, klvwk.light_dir[1] = 0.5f, klvwk.light_dir[2] = -2.0f;
-    klvCalNormal(klvwk.light_dir);
-    klvSceneFrameBegin();
-    klvScenePushBack(m);
-    drawScene();
+    for (bool game : {false, true}) {
+        SCOPED_TRACE(game ? "the default set-up's light" : "the frame's light");
+        g3dtest::startScene();
+        ResFile f = g3dtest::build(kCube);
+        ScnMdl* m = ScnMdl::Construct(klvGetAllocator(0), nullptr, f.GetResMdl(0), 0, 1);
+        ASSERT_NE(m, nullptr);
+        camera(6, 4, 5);  // sees the 3D +x, +y and +z faces
+        if (game) {
+            klvwk.light_col = 0, klvwk.ambient_col = 0;  // whatever the last program left
+            klvLightDefault();
+            klvwk.mode |= 0x10;
+            klvSceneLightInit();
+        } else {
+            klvwk.mode &= ~0x10;
+            klvwk.light_col = 0xFFFFFF;
+            klvwk.ambient_col = 0x404040;
+            klvwk.light_dir[0] = 1.0f, klvwk.light_dir[1] = 0.5f, klvwk.light_dir[2] = -2.0f;
+            klvCalNormal(klvwk.light_dir);
+        }
+        klvSceneFrameBegin();
+        klvScenePushBack(m);
+        drawScene();
 
-    Camera cam = klvGetScnRoot()->GetCurrentCamera();
-    Vec d = to3d(klvwk.light_dir[0], klvwk.light_dir[1], klvwk.light_dir[2]);
-    const Vec normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    Vec eye;
-    cam.GetPosition(&eye);
-    int lit = 0, unlit = 0;
-    for (const Vec& n : normals) {
-        Vec c = n, toEye;
-        PSVECSubtract(&eye, &c, &toEye);
-        if (PSVECDotProduct(&toEye, &n) <= 0.0f) continue;
-        f32 diff = -(n.x * d.x + n.y * d.y + n.z * d.z);
-        if (diff < 0.0f) diff = 0.0f;
-        f32 want = std::min(255.0f, 64.0f + 255.0f * diff);
+        Camera cam = klvGetScnRoot()->GetCurrentCamera();
+        Vec d = to3d(klvwk.light_dir[0], klvwk.light_dir[1], klvwk.light_dir[2]);
+        const Vec normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        Vec eye;
+        cam.GetPosition(&eye);
+        int lit = 0, unlit = 0;
+        for (const Vec& n : normals) {
+            Vec c = n, toEye;
+            PSVECSubtract(&eye, &c, &toEye);
+            if (PSVECDotProduct(&toEye, &n) <= 0.0f) continue;
+            f32 diff = -(n.x * d.x + n.y * d.y + n.z * d.z);
+            if (diff < 0.0f) diff = 0.0f;
+            f32 want = std::min(255.0f, 64.0f + 255.0f * diff);
+            Vec s;
+            cam.Project(&s, c);
+            u32 px = GXHostGetEfbColor((u32)s.x, (u32)s.y);
+            SCOPED_TRACE(testing::Message() << "normal " << n.x << "," << n.y << "," << n.z);
+            EXPECT_NEAR((f32)(px >> 24), want, 3.0f);
+            EXPECT_NEAR((f32)((px >> 16) & 0xFF), want, 3.0f);
+            (diff > 0.0f ? lit : unlit)++;
+        }
+        EXPECT_EQ(lit, 1);
+        EXPECT_EQ(unlit, 2);
+
+        // The projected centre is covered, and the projected corners bound the drawn pixels.
         Vec s;
-        cam.Project(&s, c);
-        u32 px = GXHostGetEfbColor((u32)s.x, (u32)s.y);
-        SCOPED_TRACE(testing::Message() << "normal " << n.x << "," << n.y << "," << n.z);
-        EXPECT_NEAR((f32)(px >> 24), want, 3.0f);
-        EXPECT_NEAR((f32)((px >> 16) & 0xFF), want, 3.0f);
-        (diff > 0.0f ? lit : unlit)++;
+        cam.Project(&s, Vec{0, 0, 0});
+        EXPECT_NE(GXHostGetEfbColor((u32)s.x, (u32)s.y) & 0xFFFFFF00u, 0u);
+        f32 lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+        for (int k = 0; k < 8; k++) {
+            Vec c{k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f};
+            cam.Project(&s, c);
+            lo[0] = std::min(lo[0], s.x), hi[0] = std::max(hi[0], s.x);
+            lo[1] = std::min(lo[1], s.y), hi[1] = std::max(hi[1], s.y);
+        }
+        int dlo[2] = {9999, 9999}, dhi[2] = {-1, -1};
+        for (u32 y = 0; y < 456; y++)
+            for (u32 x = 0; x < 640; x++)
+                if (GXHostGetEfbColor(x, y) & 0xFFFFFF00u) {
+                    dlo[0] = std::min(dlo[0], (int)x), dhi[0] = std::max(dhi[0], (int)x);
+                    dlo[1] = std::min(dlo[1], (int)y), dhi[1] = std::max(dhi[1], (int)y);
+                }
+        for (int a = 0; a < 2; a++) {
+            EXPECT_NEAR(dlo[a], lo[a], 1.5f);
+            EXPECT_NEAR(dhi[a] + 1, hi[a], 1.5f);
+        }
+        klvGetScnRoot()->Remove(0u);
+        m->Destroy();
+        f.Release();
+        klvwk.mode &= ~0x10;
     }
-    EXPECT_EQ(lit, 1);
-    EXPECT_EQ(unlit, 2);
-
-    // The projected centre is covered, and the projected corners bound the drawn pixels.
-    Vec s;
-    cam.Project(&s, Vec{0, 0, 0});
-    EXPECT_NE(GXHostGetEfbColor((u32)s.x, (u32)s.y) & 0xFFFFFF00u, 0u);
-    f32 lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
-    for (int k = 0; k < 8; k++) {
-        Vec c{k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f};
-        cam.Project(&s, c);
-        lo[0] = std::min(lo[0], s.x), hi[0] = std::max(hi[0], s.x);
-        lo[1] = std::min(lo[1], s.y), hi[1] = std::max(hi[1], s.y);
-    }
-    int dlo[2] = {9999, 9999}, dhi[2] = {-1, -1};
-    for (u32 y = 0; y < 456; y++)
-        for (u32 x = 0; x < 640; x++)
-            if (GXHostGetEfbColor(x, y) & 0xFFFFFF00u) {
-                dlo[0] = std::min(dlo[0], (int)x), dhi[0] = std::max(dhi[0], (int)x);
-                dlo[1] = std::min(dlo[1], (int)y), dhi[1] = std::max(dhi[1], (int)y);
-            }
-    for (int a = 0; a < 2; a++) {
-        EXPECT_NEAR(dlo[a], lo[a], 1.5f);
-        EXPECT_NEAR(dhi[a] + 1, hi[a], 1.5f);
-    }
-    klvGetScnRoot()->Remove(0u);
-    m->Destroy();
-    f.Release();
 }
 
 // A group places its children by its own matrix, holds a fixed number of them, refuses an object

@@ -24,6 +24,7 @@
 #include "colli/phys_cloth.h"
 #include "colli/phys_string.h"
 #include "library/klv_calc.h"
+#include "library/klv_file.h"
 #include "library/klv_mdl.h"
 #include "library/klv_scene.h"
 #include "library/klv_work.h"
@@ -31,6 +32,7 @@
 #include "match/MatchSetting.h"
 #include "match/PlayerDef.h"
 #include "match/player.h"
+#include "match/waza_work.h"
 #include "platform/addr.h"
 #include "platform/gx/gx_host.h"
 #include "tools/lib/anim_table.h"
@@ -498,4 +500,102 @@ TEST(EntryTeam, SampleDiscPlayersWithTheirFacesKitsAndAnimations) {
         WriteShot(rgb, "CHARA_SHOT_ONE");
     }
     pitchFile.Release();
+}
+
+namespace {
+
+// The teams of the sample table: every id with a name.
+std::vector<int> table_teams() {
+    std::vector<int> t;
+    for (int id = 1; id < app_wk.team_info_num; id++)
+        if (MatchSetting_GetDefTeamNameID(id) >= 1) t.push_back(id);
+    return t;
+}
+
+}  // namespace
+
+// Every team the table lists loads into a match with the load cache required, as the game runs:
+// a team with players of its own (1 to 24) as itself, every other one as the id of a club that
+// carries its emblem or kit (a side of its own players under that id), in either kit. The option
+// models of each kit come from the team's own block, which the disc's cache must know or the match
+// stops.
+TEST(EntryTeam, EveryTeamOfTheTableLoadsIntoAMatchInEitherKit) {
+    ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
+    if (klvsys.scn_root == nullptr) {
+        ASSERT_EQ(klvCreateScene(256, 512, 8, 8), 1);
+    }
+    const std::vector<int> teams = table_teams();
+    ASSERT_GE(teams.size(), 66u) << "the sample table's teams";
+    EXPECT_LT(klvMcbGetSize(0x20000u + 200u), 0) << "the disc's own index is read: an id past the teams is not there";
+    int own = 0, lent = 0;
+    const u16 mode = klvwk.mode;
+    klvwk.mode |= KLV_MODE_MCB_REQUIRED;
+    for (int t : teams)
+        for (u8 kit : {u8(0), u8(1)}) {
+            SCOPED_TRACE(testing::Message() << "team " << t << " kit " << int(kit));
+            MatchSetting_Init();
+            cur_maph = 3;
+            if (t <= TEAM_FILE_NUM && app_wk.team_def_tbl[t] != nullptr) {
+                MatchSetting_SetTeamID(0, t);
+                MatchSetting_EntryPlayerForMatch(0, t, 0);
+                own++;
+            } else {
+                // a club's own players under the id it carries
+                match_setting.team[0].team_id = match_setting.team[0].base_team_id = s8(t);
+                match_setting.team[0].saved_team = 1;
+                lent++;
+            }
+            match_setting.team[0].uniform = kit;
+            if (klvMcbGetSize((kit ? 0x20100u : 0x20000u) + u32(t)) < 0) {
+                ADD_FAILURE() << "the kit's block is not on the disc: the match would stop";
+                continue;
+            }
+            EXPECT_GT(MDLRegistMatch(), 0);
+            const PLAYER_DEF* list = PlyDefSideList(0);
+            ASSERT_NE(list, nullptr);
+            for (int k = 0; k < 11; k++) {
+                EXPECT_TRUE(MDLIsRegist(list[k].face_mdl[0])) << "member " << k;
+                EXPECT_TRUE(MDLIsRegist(list[k].body_mdl)) << "member " << k;
+            }
+        }
+    klvwk.mode = mode;
+    EXPECT_EQ(own, 2 * 24);
+    EXPECT_EQ(lent, 2 * (int(teams.size()) - 24));
+}
+
+// Every team at every parameter level a rally or a room match enters it with (0 to 4), against
+// another team: once the match has loaded, a player whose fusion or special-move scene lets his
+// own head go (as a fusion does) takes no other player's head or body with it, so every other
+// player's next scene finds his models.
+TEST(EntryTeam, EveryTeamAtEveryLevelKeepsTheOtherPlayersModelsWhenOneLetsHisHeadGo) {
+    ASSERT_NO_FATAL_FAILURE(apptest::boot_master_data());
+    if (klvsys.scn_root == nullptr) {
+        ASSERT_EQ(klvCreateScene(256, 512, 8, 8), 1);
+    }
+    for (int t = 1; t <= TEAM_FILE_NUM; t++)
+        for (int level = 0; level <= 4; level++) {
+            SCOPED_TRACE(testing::Message() << "team " << t << " level " << level);
+            MatchSetting_Init();
+            cur_maph = 3;
+            const int other = t % TEAM_FILE_NUM + 1;
+            MatchSetting_SetTeamID(0, other);
+            MatchSetting_EntryPlayerForMatch(0, other, 0);
+            MatchSetting_SetTeamID(1, t);
+            MatchSetting_EntryPlayerForMatch(1, t, level);
+            ASSERT_GT(MDLRegistMatch(), 0);
+            for (int s = 0; s < 2; s++)
+                for (int i = 0; i < 11; i++) {
+                    PLAYER_DEF& p = PlyDefSideList(s)[i];
+                    WAZReleaseMDL(&p, p.face_mdl[0]);
+                    for (int s2 = 0; s2 < 2; s2++)
+                        for (int j = 0; j < 11; j++) {
+                            const PLAYER_DEF& q = PlyDefSideList(s2)[j];
+                            if (&q == &p) continue;
+                            EXPECT_TRUE(MDLIsRegist(q.face_mdl[0]))
+                                << "player " << q.ply_id << "'s head " << q.face_mdl[0] << " went with player " << p.ply_id << "'s";
+                            EXPECT_TRUE(MDLIsRegist(q.body_mdl)) << "player " << q.ply_id;
+                        }
+                    MDLRegistMatch();
+                }
+        }
 }

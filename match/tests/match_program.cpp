@@ -112,6 +112,9 @@ TEST(MatchCommandLine, BadMatchOptionsAreRefused) {
         // Checked against the sample disc's team table once it is loaded, before the match.
         {"--match 99,2", "--match: team 99 (side 0) is not in the team table"},
         {"--match 1,0", "--match: team 0 (side 1) is not in the team table"},
+        // teams that only lend a club their kit and emblem field no players of their own
+        {"--match 25,2", "--match: team 25 (side 0) has no players of its own (it lends a club its kit and emblem); the teams are 1 to 24"},
+        {"--match 1,94", "--match: team 94 (side 1) has no players of its own"},
     };
     for (const Case& c : cases) {
         const gametest::GameRun run = gametest::runGame(dir, "--no-render " + c.args);

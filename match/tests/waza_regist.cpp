@@ -258,7 +258,9 @@ TEST_F(Regist, BlocksComeFromThePoolTheBandOrTheHeapUpTo38) {
     EXPECT_EQ(app_wk.gwork_top, top_before);
 }
 
-// A participant's head model is released unless a player of either side still wears it.
+// A participant's head model is released unless a player of either side still wears it: the same
+// player in another form, or another player whose head is the same model (the sample disc's players
+// share heads).
 TEST_F(Regist, ReleaseKeepsAModelAnotherSidesPlayerWears) {
     std::vector<PCHRDT> mdl(1100);
     std::vector<PLAYER_DEF> side[2] = {std::vector<PLAYER_DEF>(SIDE_LIST_LEN), std::vector<PLAYER_DEF>(SIDE_LIST_LEN)};
@@ -272,7 +274,7 @@ TEST_F(Regist, ReleaseKeepsAModelAnotherSidesPlayerWears) {
         int other_id;    // side 1's first player
         int other_face;  // his head model
         bool kept;
-    } cases[] = {{21, 1001, true}, {21, 1002, false}, {22, 1001, false}};
+    } cases[] = {{21, 1001, true}, {21, 1002, false}, {22, 1001, true}, {22, 1002, false}};
     for (const Case& c : cases) {
         for (auto& v : side) std::fill(v.begin(), v.end(), PLAYER_DEF{});
         side[0][0].ply_id = 21;

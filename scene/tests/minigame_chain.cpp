@@ -92,6 +92,7 @@ protected:
         last_mapl = lastL;
         app_wk.loader_a = nullptr;
         std::memset(g_MinigameLibBytes, 0, sizeof g_MinigameLibBytes);
+        MCHG::SceneLightReset();  // as the program change before it leaves the scene
         mpprg_minigame(MAPPRG_DATASET);
         if (void (*f)() = app_wk.loader_a) {
             app_wk.loader_a = nullptr;
@@ -195,16 +196,9 @@ protected:
         static const bool retraces = (VIInit(), true);  // the buffer swap waits for them
         (void)retraces;
         if (klvwk.cam_far == 0.0f) klvwk.cam_near = 0.1f, klvwk.cam_far = 1280.0f;  // the tests' boot leaves them out
-        // In the game the scene keeps the light the program before left (the main menu's scene
-        // animation); the tests' boot has none, and a black light draws every lit model black. A
-        // white light from behind the camera over a grey ambient stands in for it.
+        // the scene in the light the program change left it, as in the game (the game lights it)
         const u16 keepMode = klvwk.mode;
-        const u32 keepCol = klvwk.light_col, keepAmb = klvwk.ambient_col;
-        f32 keepDir[3];
-        std::memcpy(keepDir, klvwk.light_dir, sizeof keepDir);
-        klvwk.mode &= u16(~0x10u);
-        klvwk.light_col = 0xFFFFFF, klvwk.ambient_col = 0x404040;
-        for (int k = 0; k < 3; k++) klvwk.light_dir[k] = klvwk.cam_trg[k] - klvwk.cam_eye[k];
+        klvwk.mode |= 0x10;
         const MAPPRG keep = mapprg;
         mapprg = mpprg_minigame;
         app_wk.flag |= APPF_INIT;
@@ -218,8 +212,6 @@ protected:
         app_wk.flag &= ~APPF_INIT;
         mapprg = keep;
         klvwk.mode = keepMode;
-        klvwk.light_col = keepCol, klvwk.ambient_col = keepAmb;
-        std::memcpy(klvwk.light_dir, keepDir, sizeof keepDir);
         return trtest::drawn_frame(name);
     }
     static MenuMgModeSelect_WORK* ms() { return gpMenuMgModeSelect_Work; }

@@ -270,6 +270,16 @@ TEST_F(SelectSavedataTest, CopyChoosesAnEmptyTargetOnly) {
     answer(0, btn(BTN_OK));
     ASSERT_TRUE(until(Task_SelectCopy));
     EXPECT_EQ(gpMSSWork->slot[1].no_target, 1);
+    // the source and the used slot lie under the dark square at alpha 0.6, readable through it
+    {
+        fronttest::FrameSink sink;
+        sink.Frame();
+        frame();
+        const std::vector<fronttest::QueuedSprite> dark = fronttest::FrameSink::sprites(3850, 3851);
+        EXPECT_FALSE(dark.empty());
+        for (const fronttest::QueuedSprite& q : dark) EXPECT_EQ(q.col >> 24, 0x4Cu) << std::hex << q.col;
+        EXPECT_TRUE(sink.hasText("X")) << "the source's name still drawn";
+    }
     frame(PAD_RIGHT);
     frame(btn(BTN_OK));  // slot 1 is used
     EXPECT_EQ(top(), Task_SelectCopy);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/file_res.h"
+#include "app/mchg.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
@@ -17,6 +18,7 @@
 #include "library/klv_work.h"
 #include "library/wii_thread.h"
 #include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
 #include "platform/os/os.h"
 #include "scene/StaffRoll.h"
 
@@ -270,3 +272,56 @@ TEST_F(StaffRoll, PosesOneAndThreeStandAtTheBackOfThePath) {
 }
 
 }  // namespace
+
+// A member's team value (the team whose outfit he is down for) goes with him into the roll: his
+// character is of that team, in the club's kit (the special outfits key on it); the staff keep
+// their own.
+TEST_F(StaffRoll, AMembersTeamValueGoesWithHim) {
+    SV_TEAM_INFO team{};
+    const u32 ids[2] = {20, 30};
+    for (int i = 0; i < 2; i++) {
+        team.member[i].player = ids[i];
+        team.member[i].number = 7 + i;
+        team.member[i].body = 41 + i;
+        team.member[i].flags = 0x4000;
+    }
+    team.manager = 195;
+    team.coach = 200;
+    cur_maph = 2;  // the staff roll's program
+    w->SetTeam(team);
+    for (int p = 0; p < 2; p++) {
+        SCOPED_TRACE(p);
+        ASSERT_EQ(w->ply_id[p], s32(ids[p]));
+        EXPECT_EQ(s32(w->def[p].team_id), 41 + p);
+    }
+    EXPECT_EQ(s32(w->def[11].team_id), s32(GetPlayerDefMaster(195)->team_id)) << "the manager keeps his own";
+}
+
+// The skip is read from the controller the main user plays with, not from the pad of his number.
+TEST_F(StaffRoll, TheSkipIsTheMainUsersControllers) {
+    regist(10);
+    w->end_time = 100000.0f;
+    Savedata_SetItemNum(25, 1);
+    const int user = MatchSetting_GetMainUser();
+    ASSERT_GE(user, 0);
+    const s8 keep = app_wk.user_pad[user];
+    const int pad = (user + 2) % 4;
+    app_wk.user_pad[user] = s8(pad);
+    for (int i = 0; i < 300 && w->mode.lMode != 2; i++) {
+        w->exec(false);
+        app_wk.fade_mode = 0;
+    }
+    ASSERT_EQ(w->mode.lMode, 2);
+    klvwk.pad[user].pressed = 0x10;  // the pad of his number: another user's
+    w->exec(false);
+    klvwk.pad[user].pressed = 0;
+    w->exec(false);
+    EXPECT_EQ(w->mode.lMode, 2) << "not his controller";
+    klvwk.pad[pad].pressed = 0x10;
+    w->exec(false);
+    klvwk.pad[pad].pressed = 0;
+    w->exec(false);
+    EXPECT_EQ(w->mode.lMode, 4) << "skipped from his controller";
+    app_wk.user_pad[user] = keep;
+    Savedata_SetItemNum(25, 0);
+}
