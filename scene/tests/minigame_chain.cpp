@@ -728,6 +728,24 @@ TEST_F(MinigameCharacterSelect, ReleaseFreesOnlyItsOwnPages) {
     TEXFree(held);
 }
 
+// Inside the mini-game program (whose library flag stays set) the menu loads the home side's faces
+// for its plates and its six animations, and lets them go when it closes.
+TEST_F(MinigameCharacterSelect, ThePlatesShowTheirFacesAndTheMenuHoldsItsAnimations) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    const int anims[6] = {96, 97, 98, 99, 100, 101};
+    for (int a : anims) EXPECT_TRUE(ANMGet(a)->flags & RESF_LOADED) << "animation " << a;
+    std::vector<int> pages;
+    for (int k = 0; k < cs()->plateNum; k++) {
+        const PLAYER_DEF* d = GetPLYIDToPlayerEntryTeam(cs()->plates[k].plyid, 0);
+        ASSERT_NE(d, nullptr) << k;
+        EXPECT_EQ(TEX_getFileLabel(d->serial), s32(d->face_tex)) << "plate " << k << " has its face";
+        pages.push_back(d->serial);
+    }
+    MenuMgCharacterSelect_Term();
+    for (int a : anims) EXPECT_FALSE(ANMGet(a)->flags & RESF_LOADED) << "animation " << a;
+    for (int p : pages) EXPECT_EQ(TEX_isUse(p), 0) << "face page " << p;
+}
+
 TEST_F(MinigameCharacterSelect, OneUserPicksBothPlayersAndHandsThemOver) {
     ASSERT_NO_FATAL_FAILURE(start_select());
     MenuMgCharacterSelect_WORK* w = cs();
