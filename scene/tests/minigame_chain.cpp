@@ -11,6 +11,7 @@
 #include "app/tests/disc_files.h"
 #include "caravan/caravan.h"
 #include "library/tests/lib_testing.h"
+#include "menu/MenuKizunaTask.h"
 #include "menu/MenuMgCharacterSelect.h"
 #include "menu/MenuMgGameSelect.h"
 #include "menu/MenuMgModeSelect.h"
@@ -910,6 +911,15 @@ TEST_F(MinigameCharacterSelect, SpecialTrainingStatusWindowAndBondChart) {
     EXPECT_TRUE(w->flags & MGCS_GUIDE_HELD);
     for (int i = 0; i < 60; i++) mg_frame();
     drawn("minigame_character_select_bond_chart.png");
+    // each member's face from the page the home side's faces were loaded into
+    int faces = 0;
+    for (const MENU_KZ_TASK::TEAM_DATA& t : MENU_KZ_TASK::mpMenuKzWork->team) {
+        const PLAYER_DEF* d = t.ply_id > 0 ? GetPLYIDToPlayerEntryTeam(t.ply_id, 0) : nullptr;
+        if (d == nullptr) continue;
+        EXPECT_EQ(TEX_getFileLabel(t.face_tex), s32(d->face_tex)) << "player " << t.ply_id;
+        faces++;
+    }
+    EXPECT_EQ(faces, w->plateNum);
     for (int i = 0; i < 20 && !cs_loop(); i++) {
         mg_press(B);
         for (int k = 0; k < 30 && !cs_loop(); k++) mg_frame();
