@@ -171,6 +171,25 @@ TEST_F(Hud, TheTyreGaugeKeepsItsEnds) {
     }
 }
 
+// The tyre punch's grab prompt: its record draws from the HUD sheet that holds the button icons.
+TEST_F(Hud, TheTyrePromptShowsTheButtonIconOfTheSheet) {
+    const std::vector<LayoutRec> lo = layoutRows(csvRead(GAME_SOURCE_DIR "/data/disc/gui/30367.lo.csv"), 124);
+    const LayoutRec& r = lo[108];
+    layout[108] = rec(s16(r.f[0]), s16(r.f[3]), s16(r.f[4]), s16(r.f[9]), s16(r.f[10]));
+    g->tpage_map[34] = 12, g->tpage_map[35] = 134;  // as the HUD's loading fills them
+    g->tkHudPages();
+    KLV_TEXCUT cuts[32] = {};
+    for (KLV_TEXCUT& c : cuts) c.w = 34, c.h = 34;
+    KLV_TEXCUT* const saved = GUI::g_Work.cutButtons;
+    GUI::g_Work.cutButtons = cuts;
+    g->pad_no[0] = 0;
+    app_wk.user_contype[0] = 1;
+    g->tkTyreBtn(0, 104, 4106);
+    GUI::g_Work.cutButtons = saved;
+    ASSERT_EQ(g_sprites.size(), 1u);
+    EXPECT_EQ(g_sprites[0].tex, 134) << "the HUD sheet (UI 30101) with the button icons";
+}
+
 TEST_F(Hud, TheFinishCaptionStartsOnce) {
     g->tkTelopFinish();
     EXPECT_TRUE(g->IsTelopRun());
