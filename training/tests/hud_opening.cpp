@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "tools/lib/container.h"
 #include "tools/lib/csv_source.h"
 #include "tools/lib/layout_source.h"
+#include "tools/lib/mess_build.h"
 #include "tools/lib/tool_io.h"
 #include "ui/SprAnim.h"
 
@@ -220,6 +222,7 @@ protected:
         app_wk.flag |= 0x00040000u | 0x20u;
         for (int f = 0; f < 2000 && g->scn_mode != 0; f++) {
             if (seen.empty() || seen.back() != g->scn_state) seen.push_back(g->scn_state);
+            if (g->ssa_he.mess > 0) help.insert(g->ssa_he.mess);
             const bool waits = g->scn_state == 1 || g->scn_state == 3 || g->scn_state == 5;
             klvwk.pad[0].pressed = waits && f % 5 == 0 ? 0x10 : 0;
             g->tkSceneAnmExec();
@@ -229,6 +232,7 @@ protected:
         return seen;
     }
     std::unique_ptr<tkSubCls> g;
+    std::set<int> help;  // the help line's texts on the way
 };
 
 TEST_F(Opening, SingleAndTriathlonGamesWalkTheirPanels) {
@@ -248,6 +252,18 @@ TEST_F(Opening, SingleAndTriathlonGamesWalkTheirPanels) {
     EXPECT_EQ(g->tri_turn[0], 0);
     EXPECT_EQ(g->ssa_rs.atc_mode, 0);  // the turn panel ended with the opening
     tkSubCls::g_tri_game_idx = 0;
+    g->mode = TRMODE_ROOM;
+    walk();
+
+    // every panel's help line says what to press
+    std::vector<u8> b;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/text/mess.txt", b));
+    MessTables mess;
+    std::string err;
+    ASSERT_TRUE(messParse(std::string(b.begin(), b.end()), mess, &err)) << err;
+    ASSERT_GE(mess.size(), 2u);
+    EXPECT_EQ(help, (std::set<int>{815, 7509, 7510, 7530}));
+    for (int id : help) EXPECT_TRUE(size_t(id) < mess[1].size() && !mess[1][size_t(id)].empty()) << "help text " << id;
 }
 
 // ---- Markers over the participants ----
