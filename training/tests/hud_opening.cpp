@@ -451,6 +451,42 @@ TEST(ResultScreen, EachUnitShowsItsOwnPicture) {
     }
 }
 
+// The results' title bar plays the shared title-plate animations unchanged: their plate shows the
+// whole title picture (one texel in from its edges), not a corner of it.
+TEST(ResultScreen, TheTitleBarShowsItsWholePicture) {
+    for (const char* pic : {"ui30362.art", "ui30364.art"}) {
+        std::ifstream art(std::string(GAME_SOURCE_DIR "/data/art/") + pic);
+        struct {
+            int w = 0, h = 0;
+        } page;
+        for (std::string line; std::getline(art, line);) {
+            std::istringstream w(line);
+            std::string word;
+            if (w >> word && word == "image") w >> page.w >> page.h;
+        }
+        ASSERT_GT(page.w, 0) << pic;
+        for (const char* anim : {"titlebar_in.txt", "titlebar_loop.txt"}) {
+            std::ifstream src(std::string(GAME_SOURCE_DIR "/data/sprites/") + anim);
+            ASSERT_TRUE(src.good()) << anim;
+            std::string line;
+            int plates = 0;
+            while (std::getline(src, line)) {
+                std::istringstream w(line);
+                std::string word, name, key;
+                int n = 0, x = 0, y = 0, iw = 0, ih = 0;
+                w >> word >> name >> key >> n >> key >> x >> y >> iw >> ih;
+                if (word != "part" || key != "image") continue;
+                plates++;
+                EXPECT_LE(x, 1) << anim;
+                EXPECT_LE(y, 1) << anim;
+                EXPECT_GE(x + iw, page.w - 1) << anim << " with " << pic;
+                EXPECT_GE(y + ih, page.h - 1) << anim << " with " << pic;
+            }
+            EXPECT_EQ(plates, 1) << anim;
+        }
+    }
+}
+
 // ---- Mini-game 5 ----
 
 class Mg5 : public ::testing::Test {
