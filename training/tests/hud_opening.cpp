@@ -487,6 +487,28 @@ TEST(ResultScreen, TheTitleBarShowsItsWholePicture) {
     }
 }
 
+// The records, the game select's best score and the result's score lines name one unit per game
+// (game 0's record is the distance, its lines count the presses).
+TEST(ResultScreen, RecordsAndResultsNameOneUnit) {
+    std::vector<u8> b;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/text/mess.txt", b));
+    MessTables mess;
+    std::string err;
+    ASSERT_TRUE(messParse(std::string(b.begin(), b.end()), mess, &err)) << err;
+    ASSERT_GE(mess.size(), 2u);
+    const auto unit = [&](int id) {
+        const std::string t = size_t(id) < mess[1].size() ? mess[1][size_t(id)] : "";
+        const size_t at = t.rfind("%d");
+        return at == std::string::npos ? std::string() : t.substr(at + 2);
+    };
+    EXPECT_EQ(unit(4342), unit(4352));
+    for (int g = 1; g < 9; g++) {
+        EXPECT_FALSE(unit(4362 + g).empty()) << "game " << g;
+        EXPECT_EQ(unit(4342 + g), unit(4362 + g)) << "game " << g << "'s record";
+        EXPECT_EQ(unit(4352 + g), unit(4362 + g)) << "game " << g << "'s best score";
+    }
+}
+
 // ---- Mini-game 5 ----
 
 class Mg5 : public ::testing::Test {
