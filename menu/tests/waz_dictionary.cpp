@@ -3,6 +3,7 @@
 // the sample disc as the club room enters it: the top menu's movies, the list, the sort and detail
 // windows and the way out (pictures in build/shots/).
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -30,6 +31,8 @@
 #include "scene/tests/cursor_testing.h"
 #include "scene/tests/exhibition_testing.h"
 #include "tools/lib/container.h"
+#include "tools/lib/mess_build.h"
+#include "tools/lib/tool_io.h"
 #include "ui/Popup.h"
 #include "ui/SSManager.h"
 #include "ui/MenuTpData.h"
@@ -173,6 +176,34 @@ protected:
         return v;
     }
 };
+
+// The top menu's category pictures name their category as the list's tab does, whole, in the space
+// left of the movie's frame (x 134; the picture font is 24 pixels a character).
+TEST(WazDictArt, CategoryPicturesNameTheirCategoryWhole) {
+    std::vector<u8> b;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/text/mess.txt", b));
+    MessTables mess;
+    std::string err;
+    ASSERT_TRUE(messParse(std::string(b.begin(), b.end()), mess, &err)) << err;
+    ASSERT_GE(mess.size(), 2u);
+    for (int c = 0; c < 4; c++)
+        for (int i = 0; i < 4; i++) {
+            const std::string file = "ui" + std::to_string(30915 + 4 * c + i) + ".art";
+            std::vector<u8> art;
+            ASSERT_TRUE(toolReadFile(std::string(GAME_SOURCE_DIR "/data/art/") + file, art)) << file;
+            const std::string text(art.begin(), art.end());
+            const size_t at = text.find("\nlabel ");
+            ASSERT_NE(at, std::string::npos) << file;
+            const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+            int x = 0, y = 0;
+            char word[64] = {};
+            ASSERT_EQ(std::sscanf(line.c_str(), "label %d %d %*s %63s", &x, &y, word), 3) << line;
+            EXPECT_EQ(std::string(word), mess[1][size_t(404 + c)]) << file;
+            int chars = 0;
+            for (const char* p = word; *p; p++) chars += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+            EXPECT_LE(x + 24 * chars, 134) << file;
+        }
+}
 
 TEST_F(WazDictList, WhichMovesAreListedAndHow) {
     _createWazList(0);
