@@ -31,6 +31,8 @@
 #include "scene/tests/cursor_testing.h"
 #include "scene/tests/exhibition_testing.h"
 #include "tools/lib/container.h"
+#include "tools/lib/csv_source.h"
+#include "tools/lib/layout_source.h"
 #include "tools/lib/mess_build.h"
 #include "tools/lib/tool_io.h"
 #include "ui/Popup.h"
@@ -203,6 +205,21 @@ TEST(WazDictArt, CategoryPicturesNameTheirCategoryWhole) {
             for (const char* p = word; *p; p++) chars += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
             EXPECT_LE(x + 24 * chars, 134) << file;
         }
+}
+
+// A list row's texts (the move's name, its TP cost and the TP word) are placed in boxes of their own
+// width inside the row's frame, so that a centred name stays in the row.
+TEST(WazDictArt, ListRowTextsLieInsideTheRow) {
+    const std::vector<LayoutRec> lo = layoutRows(csvRead(GAME_SOURCE_DIR "/data/disc/menu/30687.lo.csv"), 170);
+    const auto at = [&](int r, int k) { return int(s16(lo[size_t(r)].f[k])); };
+    const int fx = at(138, 3), fy = at(138, 4), fw = at(138, 9), fh = at(138, 10);
+    for (int r : {167, 168, 169}) {
+        EXPECT_GT(at(r, 5), 0) << "row " << r << " has a width";
+        EXPECT_GE(at(r, 3), fx) << r;
+        EXPECT_LE(at(r, 3) + at(r, 5), fx + fw) << r;
+        EXPECT_GE(at(r, 4), fy) << r;
+        EXPECT_LE(at(r, 4) + at(r, 6), fy + fh) << r;
+    }
 }
 
 TEST_F(WazDictList, WhichMovesAreListedAndHow) {
