@@ -558,7 +558,32 @@ TEST_F(MinigameGameSelect, SingleGameCarouselRowsHowToPlayRankingAndStart) {
     ASSERT_TRUE(mg_until([] { return at(MENU_MG_GAMESELECT::Task_HowToPlay); }, 100));
     EXPECT_EQ(MENU_TRAININGTUTORIAL::g_pTrainingTutorial->lGame, GameParam(297 + 4));
     for (int i = 0; i < 40; i++) mg_frame();
-    shot("minigame_howtoplay.png");
+    // the controls panel: three rows of four button icons (the first the controller), each with
+    // something drawn in it
+    std::vector<fronttest::QueuedSprite> icons;
+    for (const fronttest::QueuedSprite& q : fronttest::FrameSink::spritesOfPage(10))
+        if (q.layer == 3848) icons.push_back(q);
+    disctest::endSprites();
+    int pw = 0, ph = 0;
+    const std::vector<u8> rgb = libtest::renderRGB(pw, ph);
+    ASSERT_EQ(icons.size(), 12u);
+    for (size_t k = 0; k < icons.size(); k++) {
+        const fronttest::QueuedSprite& q = icons[k];
+        const f32 shift = klvwk.wide ? 0.0f : 106.0f, across = klvwk.wide ? 852.0f : 640.0f;  // wide-laid sprites
+        const int x0 = int((q.x0 - shift) * f32(pw) / across), x1 = int((q.x1 - shift) * f32(pw) / across);
+        const int y0 = int(q.y0 * f32(ph) / 480.0f), y1 = int(q.y1 * f32(ph) / 480.0f);
+        const u8* corner = &rgb[3 * (size_t(y0) * size_t(pw) + size_t(x0))];
+        int drawn = 0, area = 0;
+        for (int y = y0; y < y1 && y < ph; y++)
+            for (int x = x0; x < x1 && x < pw; x++, area++) {
+                const u8* c = &rgb[3 * (size_t(y) * size_t(pw) + size_t(x))];
+                drawn += std::abs(c[0] - corner[0]) + std::abs(c[1] - corner[1]) + std::abs(c[2] - corner[2]) > 60;
+            }
+        EXPECT_GT(drawn * 8, area) << "row " << k / 4 << " icon " << k % 4 << " at (" << x0 << ", " << y0 << ")";
+    }
+    const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(hostWritePng((dir / "minigame_howtoplay.png").string(), rgb.data(), pw, ph));
     mg_press(B);
     ASSERT_TRUE(mg_until(in_loop, 600));
     EXPECT_EQ(gs()->cursor, 4);
