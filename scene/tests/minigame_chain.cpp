@@ -24,6 +24,7 @@
 #include "colli/klv_colli.h"
 #include "library/klv_calc.h"
 #include "library/klv_main.h"
+#include "library/klv_tex.h"
 #include "match/PlayerDef.h"
 #include "platform/endian.h"
 #include "platform/host/present.h"
@@ -770,6 +771,30 @@ TEST_F(MinigameCharacterSelect, ThePlatesShowTheirFacesAndTheMenuHoldsItsAnimati
     MenuMgCharacterSelect_Term();
     for (int a : anims) EXPECT_FALSE(ANMGet(a)->flags & RESF_LOADED) << "animation " << a;
     for (int p : pages) EXPECT_EQ(TEX_isUse(p), 0) << "face page " << p;
+}
+
+// Each user's join panel shows a picture of its own texture: the number plate (whole), the join
+// prompts (one controller kind each) and the unplugged badge, none of them a corner of a larger sheet.
+TEST_F(MinigameCharacterSelect, JoinPanelsShowWholePicturesOfTheirTextures) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    const MenuMgCharacterSelect_WORK* w = cs();
+    ASSERT_GE(w->nLayoutRows, 45u);
+    for (int u = 0; u < 4; u++)
+        for (int j = 0; j < 6; j++) {
+            SCOPED_TRACE(testing::Message() << "user " << u << " row " << 21 + 6 * u + j);
+            const STRUC_LAYOUT& r = w->pLayout[21 + 6 * u + j];
+            const int page = w->tex[j < 2 ? 15 + u : 14];  // the user's plate, else the join sheet
+            int tw = 0, th = 0;
+            klvTexSize(page, &tw, &th);
+            ASSERT_GT(tw, 0);
+            EXPECT_GT(s16(r.w), 0);
+            EXPECT_GT(s16(r.h), 0);
+            EXPECT_LE(s16(r.tu) + s16(r.w), tw);
+            EXPECT_LE(s16(r.tv) + s16(r.h), th);
+        }
+    // the three join prompts show three different pictures
+    const STRUC_LAYOUT* p = &w->pLayout[23];
+    EXPECT_TRUE(s16(p[0].tu) != s16(p[1].tu) && s16(p[1].tu) != s16(p[2].tu) && s16(p[0].tu) != s16(p[2].tu));
 }
 
 TEST_F(MinigameCharacterSelect, OneUserPicksBothPlayersAndHandsThemOver) {
