@@ -950,10 +950,20 @@ TEST_F(MinigameCharacterSelect, SpecialTrainingStatusWindowAndBondChart) {
     ASSERT_TRUE(mg_until(cs_loop, 600));
     EXPECT_FALSE(w->flags & MGCS_STATUS);
     EXPECT_EQ(w->users[0].plate, 3) << "Cancel closed the window, the pick stays";
-    // the bond chart button (the kit's layout entry 22)
+    // the bond chart button (the kit's layout entry 22) where its plate is drawn, and the pointer,
+    // held down on the pad, reaches it
     const STRUC_LAYOUT* bond = MenuCmnTeamMember_GetIndexLayout(22);
     ASSERT_NE(bond, nullptr);
-    MenuCsrPointer_SetCsr(0, s16(bond->x) + s16(bond->dw) / 2, s16(bond->y) + s16(bond->dh) / 2);
+    for (const STRUC_LAYOUT* b : {bond, static_cast<const STRUC_LAYOUT*>(MenuCmnTeamMember_GetIndexLayout(23))}) {
+        const s32* at = b == bond ? w->bondPos : w->decidePos;
+        EXPECT_TRUE(at[0] >= s16(b->x) && at[0] < s16(b->x) + s16(b->dw) && at[1] >= s16(b->y) && at[1] < s16(b->y) + s16(b->dh))
+            << "the button's area (" << s16(b->x) << ", " << s16(b->y) << ") holds its plate at (" << at[0] << ", " << at[1] << ")";
+    }
+    const s16 keepDebX = klvwk.deb_x, keepDebY = klvwk.deb_y;
+    klvwk.deb_x = klvwk.wide ? 33 : 28, klvwk.deb_y = 10;  // the screen margins the application's start sets
+    MenuCsrPointer_SetCsr(0, s16(bond->x) + s16(bond->dw) / 2, s16(bond->y) - 60);
+    for (int i = 0; i < 90; i++) mg_frame(PAD_DOWN);
+    klvwk.deb_x = keepDebX, klvwk.deb_y = keepDebY;
     pad_press(0, A);
     ASSERT_TRUE(mg_until(top_is(MENU_MG_CHARACTERSELECT::Task_Kizuna), 600));
     EXPECT_TRUE(w->flags & MGCS_KIZUNA);
@@ -1058,10 +1068,16 @@ TEST_F(MinigameCharacterSelect, AProgramChangeReleasesTheOpenMenu) {
 TEST_F(MinigameCharacterSelect, GuideBlinksForTwentySecondsAtMost) {
     ASSERT_NO_FATAL_FAILURE(start_select());
     MenuMgCharacterSelect_WORK* w = cs();
-    int frames = 0, toggles = 0;
+    int frames = 0, toggles = 0, seen = 0;
     u8 last = w->blinkOn;
+    const std::string guide = MESSGet(1, 90);
     while ((w->flags & MGCS_GUIDE) && frames < 2000) {
         mg_frame();
+        for (const fronttest::QueuedText& t : sink.texts())
+            if (t.text.find(guide) != std::string::npos) {
+                seen++;
+                EXPECT_GE(t.x, 0) << "the guide starts left of the screen";
+            }
         frames++;
         toggles += w->blinkOn != last;
         last = w->blinkOn;
@@ -1069,6 +1085,7 @@ TEST_F(MinigameCharacterSelect, GuideBlinksForTwentySecondsAtMost) {
     EXPECT_LE(frames, 38400 / 32);
     EXPECT_GE(frames, 38400 / 32 - 100);
     EXPECT_GT(toggles, 20) << "on 48 frames, off 24";
+    EXPECT_GT(seen, 0) << "the guide was drawn";
 }
 
 }  // namespace
