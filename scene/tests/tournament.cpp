@@ -32,6 +32,8 @@
 #include "scene/tests/front_testing.h"
 #include "scene/tests/program_testing.h"
 #include "ui/MenuCsrPointer.h"
+#include "app/mess.h"
+#include "ui/HelpBar.h"
 #include "ui/Popup.h"
 
 namespace {
@@ -325,6 +327,20 @@ TEST_F(TournamentBracket, BackFromThePreMatchScreenStartsAtTeamSelect) {
     frame(cancel(0));
     ASSERT_TRUE(until([] { return table()->pStart->pQuit->sPhase != 0 && table()->pStart->pQuit->bOpen; }));
     until([] { return false; }, 30);
+    // the question says what it asks, and the help names the way its stacked choices are chosen
+    const cPopup* q = table()->pStart->pQuit;
+    int lines = 0;
+    for (int i = 0; i < q->nItems; i++) {
+        if (q->pItems[i].nId != 0 || q->pItems[i].pText == nullptr) continue;
+        std::string t = q->pItems[i].pText;
+        const size_t mark = t.rfind("#=");
+        if (mark != std::string::npos) t = t.substr(mark + 2);
+        EXPECT_FALSE(t.empty()) << "question line " << i;
+        lines++;
+    }
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(HelpBar_GetTextID(), 961);
+    EXPECT_EQ(std::string(MESSGet(1, 961)).find("\x8D\xB6\x89\x45"), std::string::npos) << "the help says left and right";  // 左右
     frame(PAD_UP);
     frame(ok(0));
     ASSERT_TRUE(until([] { return Tournament_GetEntry()->pTeamSelect->bVisible; }, 300));
