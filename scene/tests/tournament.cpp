@@ -33,6 +33,8 @@
 #include "scene/tests/program_testing.h"
 #include "ui/MenuCsrPointer.h"
 #include "app/mess.h"
+#include "app/sound.h"
+#include "library/wii_sound.h"
 #include "ui/HelpBar.h"
 #include "ui/Popup.h"
 
@@ -374,6 +376,15 @@ TEST_F(TournamentBracket, ChampionScreensFirstChoiceGoesBackToTeamSelect) {
     ASSERT_TRUE(until([] { return changed(); }, 600));
     EXPECT_EQ(table()->pVictory->nResult, 1);
     EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 18, 15}));
+}
+
+// The draw's opening call and the champion calls (a user's team, a computer's) have voices.
+TEST(TournamentVoices, TheDrawAndTheChampionAreCalled) {
+    ASSERT_NO_FATAL_FAILURE(progtest::boot());
+    for (int v : {69, 74, 75}) {
+        EXPECT_NE(SNDVcePlay(v, 0), 0) << "voice " << v;
+        klvVceStop(0);
+    }
 }
 
 // The odds of an auto battle over the sample's strengths, and the strict draw at its edges.
