@@ -797,6 +797,13 @@ TEST_F(MinigameCharacterSelect, JoinPanelsShowWholePicturesOfTheirTextures) {
     EXPECT_TRUE(s16(p[0].tu) != s16(p[1].tu) && s16(p[1].tu) != s16(p[2].tu) && s16(p[0].tu) != s16(p[2].tu));
 }
 
+// The decide button's plate (dimmed while picks are missing) is drawn from a page the menu holds.
+TEST_F(MinigameCharacterSelect, TheButtonPlatesComeFromALoadedPage) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    const int page = cs()->pButton->SSA_getTexturePage(0);
+    EXPECT_GT(TEX_getFileLabel(page), 0) << "page " << page;
+}
+
 TEST_F(MinigameCharacterSelect, OneUserPicksBothPlayersAndHandsThemOver) {
     ASSERT_NO_FATAL_FAILURE(start_select());
     MenuMgCharacterSelect_WORK* w = cs();
