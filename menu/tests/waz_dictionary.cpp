@@ -33,7 +33,7 @@
 #include "tools/lib/container.h"
 #include "tools/lib/csv_source.h"
 #include "tools/lib/layout_source.h"
-#include "tools/lib/mess_build.h"
+#include "app/tests/sample_messages.h"
 #include "tools/lib/tool_io.h"
 #include "ui/Popup.h"
 #include "ui/SSManager.h"
@@ -182,12 +182,8 @@ protected:
 // The top menu's category pictures name their category as the list's tab does, whole, in the space
 // left of the movie's frame (x 134; the picture font is 24 pixels a character).
 TEST(WazDictArt, CategoryPicturesNameTheirCategoryWhole) {
-    std::vector<u8> b;
-    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/text/mess.txt", b));
     MessTables mess;
-    std::string err;
-    ASSERT_TRUE(messParse(std::string(b.begin(), b.end()), mess, &err)) << err;
-    ASSERT_GE(mess.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(disctest::sampleMessages(mess));
     for (int c = 0; c < 4; c++)
         for (int i = 0; i < 4; i++) {
             const std::string file = "ui" + std::to_string(30915 + 4 * c + i) + ".art";

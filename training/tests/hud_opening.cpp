@@ -30,7 +30,7 @@
 #include "tools/lib/container.h"
 #include "tools/lib/csv_source.h"
 #include "tools/lib/layout_source.h"
-#include "tools/lib/mess_build.h"
+#include "app/tests/sample_messages.h"
 #include "tools/lib/tool_io.h"
 #include "ui/SprAnim.h"
 
@@ -256,12 +256,8 @@ TEST_F(Opening, SingleAndTriathlonGamesWalkTheirPanels) {
     walk();
 
     // every panel's help line says what to press
-    std::vector<u8> b;
-    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/text/mess.txt", b));
     MessTables mess;
-    std::string err;
-    ASSERT_TRUE(messParse(std::string(b.begin(), b.end()), mess, &err)) << err;
-    ASSERT_GE(mess.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(disctest::sampleMessages(mess));
     EXPECT_EQ(help, (std::set<int>{815, 7509, 7510, 7530}));
     for (int id : help) EXPECT_TRUE(size_t(id) < mess[1].size() && !mess[1][size_t(id)].empty()) << "help text " << id;
 }
@@ -490,12 +486,8 @@ TEST(ResultScreen, TheTitleBarShowsItsWholePicture) {
 // The records, the game select's best score and the result's score lines name one unit per game
 // (game 0's record is the distance, its lines count the presses).
 TEST(ResultScreen, RecordsAndResultsNameOneUnit) {
-    std::vector<u8> b;
-    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/text/mess.txt", b));
     MessTables mess;
-    std::string err;
-    ASSERT_TRUE(messParse(std::string(b.begin(), b.end()), mess, &err)) << err;
-    ASSERT_GE(mess.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(disctest::sampleMessages(mess));
     const auto unit = [&](int id) {
         const std::string t = size_t(id) < mess[1].size() ? mess[1][size_t(id)] : "";
         const size_t at = t.rfind("%d");
