@@ -114,6 +114,9 @@ void Step1_Clear() {
     R().info_num = 0;
     R().learner_num = 0;
     std::memset(R().learner, 0, sizeof R().learner);
+    // the announcement lists are this result's alone
+    R().awake_num = 0;
+    R().join_event_num = 0;
     if (RESULT::mpResult_Work != nullptr)
         std::memcpy(RESULT::mpResult_Work->bond_snapshot, g_Savedata_Usr.kizuna, sizeof g_Savedata_Usr.kizuna);
 }

@@ -1222,7 +1222,7 @@ void MenuKizunaResult_Draw() {
             const PLAYER_RESULT_INFO& e = r.info[i];
             // the face (cut 2 of the match display's faces) in its frame (cut 4)
             const PLAYER_DEF* def = side_def(e.list_idx);
-            const int face = def != nullptr ? s32(def->face_tex) : -1;
+            const int face = def != nullptr ? s32(def->serial) : -1;  // the definition's face page
             if (face > 0 && w->cutFaceNum > 4) {
                 MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(cell(PART_FACE)), &w->cutFace[2], face, CARD_LAYER + 1, x, y, 0, 0, false);
                 MenuWork_DrawSprite(const_cast<STRUC_LAYOUT*>(cell(PART_FACE_FRAME)), &w->cutFace[4], face, CARD_LAYER + 2, x, y, 0, 0, false);

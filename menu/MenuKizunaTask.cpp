@@ -260,7 +260,7 @@ void MENU_KZ_TASK::CreateTeamMemberList() {
         // 3.
         if (!w->from_room) {
             const PLAYER_DEF* d = GetPLYIDToPlayerEntryTeam(t.ply_id, w->side);
-            t.face_tex = d != nullptr ? s32(d->face_tex) : -1;
+            t.face_tex = d != nullptr ? s32(d->serial) : -1;  // the page the side's faces are loaded into
         }
     }
     // 4.

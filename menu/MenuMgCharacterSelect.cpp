@@ -90,6 +90,8 @@ constexpr u32 kOnce = 0x50, kLoop = 0x48, kOnceFree = 0x40;
 constexpr int kVoiceGreeting = 35, kVoicePick = 36;  // the character select's two calls
 constexpr int kGuideTime = 38400, kBlinkOn = 1536, kBlinkOff = 768;
 constexpr int kStep = 32;  // one 60 Hz frame
+// The application's flag under which a caller holds the menu's animations and team textures itself.
+constexpr u32 kAppHeldRes = 0x10000000u;
 constexpr int kNodeName = 2747;
 constexpr u32 kSceneEntries = 9;  // the stage, four picks and their markers
 constexpr int kMotionMax = 32 * 60 * 4;  // the decide motions' longest wait
@@ -1180,7 +1182,7 @@ void MenuMgCharacterSelect_PreInit() {
             for (int k = 0; k < MS_PLAYERS; k++) away[k].ply_id = 0;
     }
     // 3.
-    if (!(klvwk.flag & 0x10000000u)) {
+    if (!(app_wk.flag & kAppHeldRes)) {
         klvMcbOpen(kBlockAnm);
         for (int a : kAnmidTbl) ANMRegist(a);
         klvMcbClose();
@@ -1356,11 +1358,11 @@ void MenuMgCharacterSelect_Term() {
     delete w->pCancelPopup;
     for (int i = 0; i < MGCS_PAGES; i++)
         if (w->tex[i] > 0 && w->texOwn[i]) TEXFree(w->tex[i]);
-    if (!(klvwk.flag & 0x10000000u)) {
+    PLYMDL_ReleaseForce_Side(0);
+    for (int m : kModelTbl) MDLRelease(m);
+    if (!(app_wk.flag & kAppHeldRes)) {
         TEXFree_TeamSide(0);
-        PLYMDL_ReleaseForce_Side(0);
         for (int a : kAnmidTbl) ANMRelease(a);
-        for (int m : kModelTbl) MDLRelease(m);
     }
     app_wk.flag &= ~0x800u;
     MenuMgCharacterSelectThread::s_pThread = nullptr;

@@ -41,6 +41,7 @@ constexpr int kSet = 1310;
 constexpr int kLayerTop = 3891, kLayerSound = 3896, kLayerGame = 3901, kLayerPopup = 3906;
 constexpr u32 kOnce = 0x50, kLoop = 0x48, kReverse = 0x1050;
 constexpr int kTitlePage = 159;
+constexpr int kSoundLabel = 593;  // the sound page's row labels; 589 + row describe the rows
 // Rule bits of the game page's rows.
 constexpr u16 kRuleBits[5] = {0x10, 0x100, 0x40, 0x04, 0x08};
 
@@ -691,7 +692,7 @@ int CMenuSettingPage::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* 
     const int layer = bSound ? 3897 : 3904;
     switch (ud->lRect[0]) {
     case 1:  // a row's label
-        MenuText_Centre(bSound ? 589 + a1 : 547 + a1, UtilityKit::PartTextX(px), py, 75, layer);
+        MenuText_Centre(bSound ? kSoundLabel + a1 : 547 + a1, UtilityKit::PartTextX(px), py, 75, layer);
         if (a1 == nRow) {
             if (pRowCursor != nullptr) pRowCursor->SetOffset(px, py);
             pArrow->SetOffset(px, py);

@@ -1,6 +1,8 @@
 // mkicons: the button-icon texture (16-colour KVTX) and its cut table. Every picture the text
 // renderer names (46, placed at the cuts it maps them to) is a small badge of our own: a round or
-// square button with a label, or a cross pad with one arm lit.
+// square button with a label, or a cross pad with one arm lit. Cuts 45-47 hold the three controller
+// layouts that begin the rows of the training's how-to-play window: the Wii Remote with the Nunchuk,
+// the Wii Remote held sideways and the Classic Controller.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +24,9 @@ const int kPictureCut[46] = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 13,
                              37, 38, 39, 40, 41, 42, 43, 53, 54, 55, 56, 57, 58, 59};
 
 enum Shape { ROUND, SQUARE, PAD, STICK };
+enum Controller { WITH_NUNCHUK, SIDEWAYS, CLASSIC };
+// The controller pictures' cuts (the how-to-play window's rows 0-2).
+constexpr int kControllerCut[3] = {45, 46, 47};
 struct Picture {
     Shape shape;
     const char* label;  // ROUND/SQUARE: up to two characters; PAD: lit arm (U D L R, or * for all)
@@ -129,6 +134,37 @@ void draw(Canvas& cv, const Picture& p) {
         }
 }
 
+// A box of ink edged in black, corners (x0, y0) to (x1, y1) exclusive.
+void box(Canvas& cv, int x0, int y0, int x1, int y1, u32 fill) {
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) cv.put(x, y, (x == x0 || y == y0 || x == x1 - 1 || y == y1 - 1) ? EDGE : fill);
+}
+
+void controller(Canvas& cv, Controller c) {
+    switch (c) {
+    case WITH_NUNCHUK:  // the remote upright, its cord to the Nunchuk beside it
+        box(cv, 3, 2, 10, 22, INK);
+        cv.put(6, 5, EDGE), cv.put(6, 6, EDGE), cv.put(5, 6, EDGE), cv.put(7, 6, EDGE);
+        for (int x = 10; x < 15; x++) cv.put(x, 19, EDGE);
+        box(cv, 14, 10, 21, 22, 0xFF808080);
+        box(cv, 15, 11, 20, 15, INK);
+        break;
+    case SIDEWAYS:  // the remote held across: the pad on the left, 1 and 2 on the right
+        box(cv, 1, 7, 23, 17, INK);
+        for (int k = -2; k <= 2; k++) cv.put(5 + k, 12, EDGE), cv.put(5, 12 + k, EDGE);
+        box(cv, 14, 10, 17, 14, 0xFF808080);
+        box(cv, 18, 10, 21, 14, 0xFF808080);
+        break;
+    case CLASSIC:  // a wide body with its two grips, the pad left and the buttons right
+        box(cv, 1, 6, 23, 15, 0xFF808080);
+        box(cv, 2, 13, 8, 21, 0xFF808080);
+        box(cv, 16, 13, 22, 21, 0xFF808080);
+        for (int k = -2; k <= 2; k++) cv.put(6 + k, 10, INK), cv.put(6, 10 + k, INK);
+        cv.put(17, 9, INK), cv.put(19, 11, INK), cv.put(15, 11, INK), cv.put(17, 13, INK);
+        break;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +185,12 @@ int main(int argc, char** argv) {
         cv.ox = (k % 8) * CELL;
         cv.oy = (k / 8) * CELL;
         draw(cv, kPictures[n]);
+    }
+    for (int c = 0; c < 3; c++) {
+        const int k = kControllerCut[c];
+        cv.ox = (k % 8) * CELL;
+        cv.oy = (k / 8) * CELL;
+        controller(cv, Controller(c));
     }
     std::string err;
     std::vector<u8> tex = texfmt::makeKvtx(cv.img, texfmt::Kvtx::F4, &err);

@@ -10,8 +10,10 @@
 #include "app/task.h"
 #include "app/tests/disc_files.h"
 #include "app/work.h"
+#include "library/klv_retc.h"
 #include "library/klv_tex.h"
 #include "library/klv_work.h"
+#include "library/wii_memory.h"
 #include "library/wii_thread.h"
 #include "match/gui.h"
 #include "match/tests/gui_testing.h"
@@ -74,6 +76,37 @@ TEST_F(GuiHooks, TrainingCaptionsKeepTheirPageAcrossAnUnload) {
     klvTexSize(22, &w, &h);
     EXPECT_EQ(w, 16) << "page 22 was found loaded";
     EXPECT_EQ(TEX_getFileLabel(25), 30095);
+    truiTelopUnload();
+}
+
+// Every caption of a training game shows its words on a loaded page, also after the first caption's
+// end has let page 22 go: the openings, the finishes and the miss.
+TEST_F(GuiHooks, TrainingCaptionsAfterTheFirstStillShowTheirWords) {
+    using namespace TELOP;
+    truiTelopLoad();
+    if (klvsys.ot_base == nullptr) {  // the drawing table, as the library's start makes it
+        klvsys.pkt_base = static_cast<u8*>(klvMemGet(klv_pktbf_sz, 64, 0));
+        klvsys.ot_base = static_cast<OT_LAYER*>(klvMemGet(KLV_OT_LAYERS * sizeof(OT_LAYER), 64, 0));
+    }
+    ASSERT_TRUE(klvsys.ot_base != nullptr && klvsys.pkt_base != nullptr);
+    klvResetOT();
+    for (int id : {120, 130, 560, 100, 110}) {
+        SCOPED_TRACE(testing::Message() << "caption " << id);
+        match_gui_telop_phase_start(id);
+        for (int f = 0; f < 20; f++) ASSERT_EQ(match_gui_telop_exec(), 1);
+        klvResetOT();
+        ASSERT_EQ(match_gui_telop_exec(), 1);
+        int drawn = 0;
+        for (u32 a = klvsys.ot[0x1010].first; a; a = klvPtr<OT_TAG>(a)->next) {
+            const ENTRY_INFO* i = klvPtr<ENTRY_INFO>(klvPtr<OT_TAG>(a)->payload);
+            EXPECT_NE(TEX_getFileLabel(i->tex), 0) << "page " << i->tex << " is not loaded";
+            drawn += i->count;
+        }
+        EXPECT_EQ(drawn, 2) << "the band and the caption";
+        while (match_gui_telop_exec() != 0) {
+        }
+    }
+    klvResetOT();
     truiTelopUnload();
 }
 

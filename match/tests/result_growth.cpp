@@ -226,7 +226,6 @@ TEST_F(ResultGrowth, AwakeningExperienceStopsAt9999AndRisesOneStagePerCall) {
     } calls[] = {{1, true}, {2, true}, {3, false}, {3, false}};
     for (const auto& c : calls) {
         SCOPED_TRACE(testing::Message() << "to stage " << c.stage);
-        R().awake_num = 0;
         g_trTPKZupf = 0;
         Result_CollectPlayerResult(0, list.data());
         const SAVEDATA_PLAYER& a = *Savedata_getPlayerData(id);
@@ -260,8 +259,7 @@ TEST_F(ResultGrowth, SpecialTrainingNeverMeetsTheRowsNeedingAWin) {
         EXPECT_EQ(events, want);
         EXPECT_EQ((Savedata_getPlayerData(194)->flag.get() & 0x10u) != 0, !training);
         EXPECT_TRUE(Savedata_getPlayerData(304)->flag.get() & 0x10u);
-        // joined players do not join again
-        R().join_event_num = 0;
+        // joined players do not join again, and the earlier result's joins are not listed again
         Result_CollectPlayerResult(0, list.data());
         EXPECT_EQ(R().join_event_num, 0);
     }

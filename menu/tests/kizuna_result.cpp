@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/file.h"
+#include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/mess.h"
 #include "app/tests/disc_files.h"
@@ -335,6 +336,7 @@ TEST_F(KizunaResultRun, PictureOfTheAnnouncementAndTheGrid) {
     *MM_getGoal(0, true) = 2;
     *MM_getGoal(1, true) = 0;
     Savedata_SetVelkorPoint(1230);
+    TEXLoad_TeamSide2(0);  // the program's loader: side 0's faces
     MenuKizunaResult_Init();
     KIZUNA_RESULT_WORK* w = gpKizunaResult_Work;
     PLAYER_RESULT_TABLES& r = app_wk.ply_result;
@@ -375,6 +377,20 @@ TEST_F(KizunaResultRun, PictureOfTheAnnouncementAndTheGrid) {
     EXPECT_EQ(w->balance, 1230 + w->addPoints);
     for (int f = 0; f < 30; f++) frame();  // the rise effects grown, the cursor at rest
     shot("grid.png");
+    // each card's face from the page its player's face was loaded into
+    klvResetOT();
+    MenuKizunaResult_Draw();
+    const std::vector<fronttest::QueuedSprite> faces = fronttest::FrameSink::sprites(3846, 3847);
+    const PLAYER_DEF* defs = PlyDefSideList(0);
+    ASSERT_NE(defs, nullptr);
+    for (int i = 0; i < 6; i++) {
+        const int page = defs[i].serial;
+        ASSERT_EQ(TEX_getFileLabel(page), s32(defs[i].face_tex)) << i;
+        EXPECT_TRUE(std::any_of(faces.begin(), faces.end(), [&](const fronttest::QueuedSprite& q) { return q.tex == page; }))
+            << "card " << i << "'s face (page " << page << ")";
+    }
+    disctest::endSprites();
+    TEXFree_TeamSide(0);
 }
 
 // The screen slides in with its opening and the grid waits for it; each card that rose plays the

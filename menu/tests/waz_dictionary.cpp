@@ -3,6 +3,7 @@
 // the sample disc as the club room enters it: the top menu's movies, the list, the sort and detail
 // windows and the way out (pictures in build/shots/).
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -30,6 +31,10 @@
 #include "scene/tests/cursor_testing.h"
 #include "scene/tests/exhibition_testing.h"
 #include "tools/lib/container.h"
+#include "tools/lib/csv_source.h"
+#include "tools/lib/layout_source.h"
+#include "app/tests/sample_messages.h"
+#include "tools/lib/tool_io.h"
 #include "ui/Popup.h"
 #include "ui/SSManager.h"
 #include "ui/MenuTpData.h"
@@ -174,6 +179,45 @@ protected:
         return v;
     }
 };
+
+// The top menu's category pictures name their category as the list's tab does, whole, in the space
+// left of the movie's frame (x 134; the picture font is 24 pixels a character).
+TEST(WazDictArt, CategoryPicturesNameTheirCategoryWhole) {
+    MessTables mess;
+    ASSERT_NO_FATAL_FAILURE(disctest::sampleMessages(mess));
+    for (int c = 0; c < 4; c++)
+        for (int i = 0; i < 4; i++) {
+            const std::string file = "ui" + std::to_string(30915 + 4 * c + i) + ".art";
+            std::vector<u8> art;
+            ASSERT_TRUE(toolReadFile(std::string(GAME_SOURCE_DIR "/data/art/") + file, art)) << file;
+            const std::string text(art.begin(), art.end());
+            const size_t at = text.find("\nlabel ");
+            ASSERT_NE(at, std::string::npos) << file;
+            const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+            int x = 0, y = 0;
+            char word[64] = {};
+            ASSERT_EQ(std::sscanf(line.c_str(), "label %d %d %*s %63s", &x, &y, word), 3) << line;
+            EXPECT_EQ(std::string(word), mess[1][size_t(404 + c)]) << file;
+            int chars = 0;
+            for (const char* p = word; *p; p++) chars += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+            EXPECT_LE(x + 24 * chars, 134) << file;
+        }
+}
+
+// A list row's texts (the move's name, its TP cost and the TP word) are placed in boxes of their own
+// width inside the row's frame, so that a centred name stays in the row.
+TEST(WazDictArt, ListRowTextsLieInsideTheRow) {
+    const std::vector<LayoutRec> lo = layoutRows(csvRead(GAME_SOURCE_DIR "/data/disc/menu/30687.lo.csv"), 170);
+    const auto at = [&](int r, int k) { return int(s16(lo[size_t(r)].f[k])); };
+    const int fx = at(138, 3), fy = at(138, 4), fw = at(138, 9), fh = at(138, 10);
+    for (int r : {167, 168, 169}) {
+        EXPECT_GT(at(r, 5), 0) << "row " << r << " has a width";
+        EXPECT_GE(at(r, 3), fx) << r;
+        EXPECT_LE(at(r, 3) + at(r, 5), fx + fw) << r;
+        EXPECT_GE(at(r, 4), fy) << r;
+        EXPECT_LE(at(r, 4) + at(r, 6), fy + fh) << r;
+    }
+}
 
 TEST_F(WazDictList, WhichMovesAreListedAndHow) {
     _createWazList(0);

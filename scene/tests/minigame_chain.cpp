@@ -11,6 +11,7 @@
 #include "app/tests/disc_files.h"
 #include "caravan/caravan.h"
 #include "library/tests/lib_testing.h"
+#include "menu/MenuKizunaTask.h"
 #include "menu/MenuMgCharacterSelect.h"
 #include "menu/MenuMgGameSelect.h"
 #include "menu/MenuMgModeSelect.h"
@@ -23,6 +24,7 @@
 #include "colli/klv_colli.h"
 #include "library/klv_calc.h"
 #include "library/klv_main.h"
+#include "library/klv_tex.h"
 #include "match/PlayerDef.h"
 #include "platform/endian.h"
 #include "platform/host/present.h"
@@ -549,7 +551,32 @@ TEST_F(MinigameGameSelect, SingleGameCarouselRowsHowToPlayRankingAndStart) {
     ASSERT_TRUE(mg_until([] { return at(MENU_MG_GAMESELECT::Task_HowToPlay); }, 100));
     EXPECT_EQ(MENU_TRAININGTUTORIAL::g_pTrainingTutorial->lGame, GameParam(297 + 4));
     for (int i = 0; i < 40; i++) mg_frame();
-    shot("minigame_howtoplay.png");
+    // the controls panel: three rows of four button icons (the first the controller), each with
+    // something drawn in it
+    std::vector<fronttest::QueuedSprite> icons;
+    for (const fronttest::QueuedSprite& q : fronttest::FrameSink::spritesOfPage(10))
+        if (q.layer == 3848) icons.push_back(q);
+    disctest::endSprites();
+    int pw = 0, ph = 0;
+    const std::vector<u8> rgb = libtest::renderRGB(pw, ph);
+    ASSERT_EQ(icons.size(), 12u);
+    for (size_t k = 0; k < icons.size(); k++) {
+        const fronttest::QueuedSprite& q = icons[k];
+        const f32 shift = klvwk.wide ? 0.0f : 106.0f, across = klvwk.wide ? 852.0f : 640.0f;  // wide-laid sprites
+        const int x0 = int((q.x0 - shift) * f32(pw) / across), x1 = int((q.x1 - shift) * f32(pw) / across);
+        const int y0 = int(q.y0 * f32(ph) / 480.0f), y1 = int(q.y1 * f32(ph) / 480.0f);
+        const u8* corner = &rgb[3 * (size_t(y0) * size_t(pw) + size_t(x0))];
+        int drawn = 0, area = 0;
+        for (int y = y0; y < y1 && y < ph; y++)
+            for (int x = x0; x < x1 && x < pw; x++, area++) {
+                const u8* c = &rgb[3 * (size_t(y) * size_t(pw) + size_t(x))];
+                drawn += std::abs(c[0] - corner[0]) + std::abs(c[1] - corner[1]) + std::abs(c[2] - corner[2]) > 60;
+            }
+        EXPECT_GT(drawn * 8, area) << "row " << k / 4 << " icon " << k % 4 << " at (" << x0 << ", " << y0 << ")";
+    }
+    const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(hostWritePng((dir / "minigame_howtoplay.png").string(), rgb.data(), pw, ph));
     mg_press(B);
     ASSERT_TRUE(mg_until(in_loop, 600));
     EXPECT_EQ(gs()->cursor, 4);
@@ -720,6 +747,55 @@ TEST_F(MinigameCharacterSelect, ReleaseFreesOnlyItsOwnPages) {
     TEXFree(held);
 }
 
+// Inside the mini-game program (whose library flag stays set) the menu loads the home side's faces
+// for its plates and its six animations, and lets them go when it closes.
+TEST_F(MinigameCharacterSelect, ThePlatesShowTheirFacesAndTheMenuHoldsItsAnimations) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    const int anims[6] = {96, 97, 98, 99, 100, 101};
+    for (int a : anims) EXPECT_TRUE(ANMGet(a)->flags & RESF_LOADED) << "animation " << a;
+    std::vector<int> pages;
+    for (int k = 0; k < cs()->plateNum; k++) {
+        const PLAYER_DEF* d = GetPLYIDToPlayerEntryTeam(cs()->plates[k].plyid, 0);
+        ASSERT_NE(d, nullptr) << k;
+        EXPECT_EQ(TEX_getFileLabel(d->serial), s32(d->face_tex)) << "plate " << k << " has its face";
+        pages.push_back(d->serial);
+    }
+    MenuMgCharacterSelect_Term();
+    for (int a : anims) EXPECT_FALSE(ANMGet(a)->flags & RESF_LOADED) << "animation " << a;
+    for (int p : pages) EXPECT_EQ(TEX_isUse(p), 0) << "face page " << p;
+}
+
+// Each user's join panel shows a picture of its own texture: the number plate (whole), the join
+// prompts (one controller kind each) and the unplugged badge, none of them a corner of a larger sheet.
+TEST_F(MinigameCharacterSelect, JoinPanelsShowWholePicturesOfTheirTextures) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    const MenuMgCharacterSelect_WORK* w = cs();
+    ASSERT_GE(w->nLayoutRows, 45u);
+    for (int u = 0; u < 4; u++)
+        for (int j = 0; j < 6; j++) {
+            SCOPED_TRACE(testing::Message() << "user " << u << " row " << 21 + 6 * u + j);
+            const STRUC_LAYOUT& r = w->pLayout[21 + 6 * u + j];
+            const int page = w->tex[j < 2 ? 15 + u : 14];  // the user's plate, else the join sheet
+            int tw = 0, th = 0;
+            klvTexSize(page, &tw, &th);
+            ASSERT_GT(tw, 0);
+            EXPECT_GT(s16(r.w), 0);
+            EXPECT_GT(s16(r.h), 0);
+            EXPECT_LE(s16(r.tu) + s16(r.w), tw);
+            EXPECT_LE(s16(r.tv) + s16(r.h), th);
+        }
+    // the three join prompts show three different pictures
+    const STRUC_LAYOUT* p = &w->pLayout[23];
+    EXPECT_TRUE(s16(p[0].tu) != s16(p[1].tu) && s16(p[1].tu) != s16(p[2].tu) && s16(p[0].tu) != s16(p[2].tu));
+}
+
+// The decide button's plate (dimmed while picks are missing) is drawn from a page the menu holds.
+TEST_F(MinigameCharacterSelect, TheButtonPlatesComeFromALoadedPage) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    const int page = cs()->pButton->SSA_getTexturePage(0);
+    EXPECT_GT(TEX_getFileLabel(page), 0) << "page " << page;
+}
+
 TEST_F(MinigameCharacterSelect, OneUserPicksBothPlayersAndHandsThemOver) {
     ASSERT_NO_FATAL_FAILURE(start_select());
     MenuMgCharacterSelect_WORK* w = cs();
@@ -873,10 +949,20 @@ TEST_F(MinigameCharacterSelect, SpecialTrainingStatusWindowAndBondChart) {
     ASSERT_TRUE(mg_until(cs_loop, 600));
     EXPECT_FALSE(w->flags & MGCS_STATUS);
     EXPECT_EQ(w->users[0].plate, 3) << "Cancel closed the window, the pick stays";
-    // the bond chart button (the kit's layout entry 22)
+    // the bond chart button (the kit's layout entry 22) where its plate is drawn, and the pointer,
+    // held down on the pad, reaches it
     const STRUC_LAYOUT* bond = MenuCmnTeamMember_GetIndexLayout(22);
     ASSERT_NE(bond, nullptr);
-    MenuCsrPointer_SetCsr(0, s16(bond->x) + s16(bond->dw) / 2, s16(bond->y) + s16(bond->dh) / 2);
+    for (const STRUC_LAYOUT* b : {bond, static_cast<const STRUC_LAYOUT*>(MenuCmnTeamMember_GetIndexLayout(23))}) {
+        const s32* at = b == bond ? w->bondPos : w->decidePos;
+        EXPECT_TRUE(at[0] >= s16(b->x) && at[0] < s16(b->x) + s16(b->dw) && at[1] >= s16(b->y) && at[1] < s16(b->y) + s16(b->dh))
+            << "the button's area (" << s16(b->x) << ", " << s16(b->y) << ") holds its plate at (" << at[0] << ", " << at[1] << ")";
+    }
+    const s16 keepDebX = klvwk.deb_x, keepDebY = klvwk.deb_y;
+    klvwk.deb_x = klvwk.wide ? 33 : 28, klvwk.deb_y = 10;  // the screen margins the application's start sets
+    MenuCsrPointer_SetCsr(0, s16(bond->x) + s16(bond->dw) / 2, s16(bond->y) - 60);
+    for (int i = 0; i < 90; i++) mg_frame(PAD_DOWN);
+    klvwk.deb_x = keepDebX, klvwk.deb_y = keepDebY;
     pad_press(0, A);
     ASSERT_TRUE(mg_until(top_is(MENU_MG_CHARACTERSELECT::Task_Kizuna), 600));
     EXPECT_TRUE(w->flags & MGCS_KIZUNA);
@@ -884,6 +970,15 @@ TEST_F(MinigameCharacterSelect, SpecialTrainingStatusWindowAndBondChart) {
     EXPECT_TRUE(w->flags & MGCS_GUIDE_HELD);
     for (int i = 0; i < 60; i++) mg_frame();
     drawn("minigame_character_select_bond_chart.png");
+    // each member's face from the page the home side's faces were loaded into
+    int faces = 0;
+    for (const MENU_KZ_TASK::TEAM_DATA& t : MENU_KZ_TASK::mpMenuKzWork->team) {
+        const PLAYER_DEF* d = t.ply_id > 0 ? GetPLYIDToPlayerEntryTeam(t.ply_id, 0) : nullptr;
+        if (d == nullptr) continue;
+        EXPECT_EQ(TEX_getFileLabel(t.face_tex), s32(d->face_tex)) << "player " << t.ply_id;
+        faces++;
+    }
+    EXPECT_EQ(faces, w->plateNum);
     for (int i = 0; i < 20 && !cs_loop(); i++) {
         mg_press(B);
         for (int k = 0; k < 30 && !cs_loop(); k++) mg_frame();
@@ -972,10 +1067,16 @@ TEST_F(MinigameCharacterSelect, AProgramChangeReleasesTheOpenMenu) {
 TEST_F(MinigameCharacterSelect, GuideBlinksForTwentySecondsAtMost) {
     ASSERT_NO_FATAL_FAILURE(start_select());
     MenuMgCharacterSelect_WORK* w = cs();
-    int frames = 0, toggles = 0;
+    int frames = 0, toggles = 0, seen = 0;
     u8 last = w->blinkOn;
+    const std::string guide = MESSGet(1, 90);
     while ((w->flags & MGCS_GUIDE) && frames < 2000) {
         mg_frame();
+        for (const fronttest::QueuedText& t : sink.texts())
+            if (t.text.find(guide) != std::string::npos) {
+                seen++;
+                EXPECT_GE(t.x, 0) << "the guide starts left of the screen";
+            }
         frames++;
         toggles += w->blinkOn != last;
         last = w->blinkOn;
@@ -983,6 +1084,7 @@ TEST_F(MinigameCharacterSelect, GuideBlinksForTwentySecondsAtMost) {
     EXPECT_LE(frames, 38400 / 32);
     EXPECT_GE(frames, 38400 / 32 - 100);
     EXPECT_GT(toggles, 20) << "on 48 frames, off 24";
+    EXPECT_GT(seen, 0) << "the guide was drawn";
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "scene/mapsys.h"
 #include "scene/tests/front_testing.h"
 #include "scene/tests/program_testing.h"
+#include "app/mess.h"
+#include "ui/InfoBar.h"
 #include "ui/NameWindow.h"
 #include "ui/Popup.h"
 #include "ui/tests/shape_testing.h"
@@ -173,6 +175,32 @@ TEST_F(OptionsMenu, SoundLevelsAreVolumesInQuarters) {
         ASSERT_TRUE(in_page(menu()->pSet1));
         EXPECT_EQ(menu()->pSet1->aValue[1], c.level) << c.volume;
         stop();
+    }
+}
+
+// On the sound page the info bar describes the row under the cursor; it does not repeat the
+// row's label.
+TEST_F(OptionsMenu, SoundPageInfoBarDescribesTheRowNotItsLabel) {
+    start();
+    ASSERT_TRUE(at_top());
+    frame(PAD_DOWN);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(in_page(menu()->pSet1));
+    for (int row = 0; row < 4; row++) {
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        ASSERT_EQ(menu()->pSet1->nRow, row);
+        settle(5);
+        const std::string info = MESSGet(1, InfoBar_getString());
+        ASSERT_FALSE(info.empty());
+        int texts = 0, reading = 0;
+        for (const fronttest::QueuedText& t : prg.sink().texts()) {
+            if (t.layer != 3897) continue;
+            texts++;
+            reading += t.text.find(info) != std::string::npos;
+        }
+        EXPECT_GE(texts, 5) << "the rows' labels and the info bar";
+        EXPECT_EQ(reading, 1) << "only the info bar reads " << info;
+        frame(PAD_DOWN);
     }
 }
 

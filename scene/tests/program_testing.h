@@ -108,6 +108,8 @@ public:
         return cond();
     }
     bool running() const { return running_; }
+    // What the last frame drew: its texts and sprites.
+    const fronttest::FrameSink& sink() const { return sink_; }
     // One more frame drawn in 16:9 and one in 4:3, kept as build/shots/NAME_wide.png and NAME_43.png;
     // drawing costs ten times as much under the sanitizers, so that build leaves the pictures to the
     // other.

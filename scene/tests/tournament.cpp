@@ -32,6 +32,10 @@
 #include "scene/tests/front_testing.h"
 #include "scene/tests/program_testing.h"
 #include "ui/MenuCsrPointer.h"
+#include "app/mess.h"
+#include "app/sound.h"
+#include "library/wii_sound.h"
+#include "ui/HelpBar.h"
 #include "ui/Popup.h"
 #include "ui/UtilityKit.h"
 #include "ui/tests/shape_testing.h"
@@ -359,6 +363,20 @@ TEST_F(TournamentBracket, BackFromThePreMatchScreenStartsAtTeamSelect) {
     frame(cancel(0));
     ASSERT_TRUE(until([] { return table()->pStart->pQuit->sPhase != 0 && table()->pStart->pQuit->bOpen; }));
     until([] { return false; }, 30);
+    // the question says what it asks, and the help names the way its stacked choices are chosen
+    const cPopup* q = table()->pStart->pQuit;
+    int lines = 0;
+    for (int i = 0; i < q->nItems; i++) {
+        if (q->pItems[i].nId != 0 || q->pItems[i].pText == nullptr) continue;
+        std::string t = q->pItems[i].pText;
+        const size_t mark = t.rfind("#=");
+        if (mark != std::string::npos) t = t.substr(mark + 2);
+        EXPECT_FALSE(t.empty()) << "question line " << i;
+        lines++;
+    }
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(HelpBar_GetTextID(), 961);
+    EXPECT_EQ(std::string(MESSGet(1, 961)).find("\x8D\xB6\x89\x45"), std::string::npos) << "the help says left and right";  // 左右
     frame(PAD_UP);
     frame(ok(0));
     ASSERT_TRUE(until([] { return Tournament_GetEntry()->pTeamSelect->bVisible; }, 300));
@@ -392,6 +410,15 @@ TEST_F(TournamentBracket, ChampionScreensFirstChoiceGoesBackToTeamSelect) {
     ASSERT_TRUE(until([] { return changed(); }, 600));
     EXPECT_EQ(table()->pVictory->nResult, 1);
     EXPECT_EQ(programs.last(), (fronttest::ProgramChange{2, 18, 15}));
+}
+
+// The draw's opening call and the champion calls (a user's team, a computer's) have voices.
+TEST(TournamentVoices, TheDrawAndTheChampionAreCalled) {
+    ASSERT_NO_FATAL_FAILURE(progtest::boot());
+    for (int v : {69, 74, 75}) {
+        EXPECT_NE(SNDVcePlay(v, 0), 0) << "voice " << v;
+        klvVceStop(0);
+    }
 }
 
 // The odds of an auto battle over the sample's strengths, and the strict draw at its edges.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "tools/lib/container.h"
 #include "tools/lib/csv_source.h"
 #include "tools/lib/layout_source.h"
+#include "app/tests/sample_messages.h"
 #include "tools/lib/tool_io.h"
 #include "ui/SprAnim.h"
 
@@ -171,6 +173,25 @@ TEST_F(Hud, TheTyreGaugeKeepsItsEnds) {
     }
 }
 
+// The tyre punch's grab prompt: its record draws from the HUD sheet that holds the button icons.
+TEST_F(Hud, TheTyrePromptShowsTheButtonIconOfTheSheet) {
+    const std::vector<LayoutRec> lo = layoutRows(csvRead(GAME_SOURCE_DIR "/data/disc/gui/30367.lo.csv"), 124);
+    const LayoutRec& r = lo[108];
+    layout[108] = rec(s16(r.f[0]), s16(r.f[3]), s16(r.f[4]), s16(r.f[9]), s16(r.f[10]));
+    g->tpage_map[34] = 12, g->tpage_map[35] = 134;  // as the HUD's loading fills them
+    g->tkHudPages();
+    KLV_TEXCUT cuts[32] = {};
+    for (KLV_TEXCUT& c : cuts) c.w = 34, c.h = 34;
+    KLV_TEXCUT* const saved = GUI::g_Work.cutButtons;
+    GUI::g_Work.cutButtons = cuts;
+    g->pad_no[0] = 0;
+    app_wk.user_contype[0] = 1;
+    g->tkTyreBtn(0, 104, 4106);
+    GUI::g_Work.cutButtons = saved;
+    ASSERT_EQ(g_sprites.size(), 1u);
+    EXPECT_EQ(g_sprites[0].tex, 134) << "the HUD sheet (UI 30101) with the button icons";
+}
+
 TEST_F(Hud, TheFinishCaptionStartsOnce) {
     g->tkTelopFinish();
     EXPECT_TRUE(g->IsTelopRun());
@@ -201,6 +222,7 @@ protected:
         app_wk.flag |= 0x00040000u | 0x20u;
         for (int f = 0; f < 2000 && g->scn_mode != 0; f++) {
             if (seen.empty() || seen.back() != g->scn_state) seen.push_back(g->scn_state);
+            if (g->ssa_he.mess > 0) help.insert(g->ssa_he.mess);
             const bool waits = g->scn_state == 1 || g->scn_state == 3 || g->scn_state == 5;
             klvwk.pad[0].pressed = waits && f % 5 == 0 ? 0x10 : 0;
             g->tkSceneAnmExec();
@@ -210,6 +232,7 @@ protected:
         return seen;
     }
     std::unique_ptr<tkSubCls> g;
+    std::set<int> help;  // the help line's texts on the way
 };
 
 TEST_F(Opening, SingleAndTriathlonGamesWalkTheirPanels) {
@@ -229,6 +252,14 @@ TEST_F(Opening, SingleAndTriathlonGamesWalkTheirPanels) {
     EXPECT_EQ(g->tri_turn[0], 0);
     EXPECT_EQ(g->ssa_rs.atc_mode, 0);  // the turn panel ended with the opening
     tkSubCls::g_tri_game_idx = 0;
+    g->mode = TRMODE_ROOM;
+    walk();
+
+    // every panel's help line says what to press
+    MessTables mess;
+    ASSERT_NO_FATAL_FAILURE(disctest::sampleMessages(mess));
+    EXPECT_EQ(help, (std::set<int>{815, 7509, 7510, 7530}));
+    for (int id : help) EXPECT_TRUE(size_t(id) < mess[1].size() && !mess[1][size_t(id)].empty()) << "help text " << id;
 }
 
 // ---- Markers over the participants ----
@@ -448,6 +479,60 @@ TEST(ResultScreen, EachUnitShowsItsOwnPicture) {
         ASSERT_EQ(cell.count(a), 1u) << a;
         for (const char* b : own)
             if (a != b) EXPECT_NE(cell[a], cell[b]) << a << " and " << b;
+    }
+}
+
+// The results' title bar plays the shared title-plate animations unchanged: their plate shows the
+// whole title picture (one texel in from its edges), not a corner of it.
+TEST(ResultScreen, TheTitleBarShowsItsWholePicture) {
+    for (const char* pic : {"ui30362.art", "ui30364.art"}) {
+        std::ifstream art(std::string(GAME_SOURCE_DIR "/data/art/") + pic);
+        struct {
+            int w = 0, h = 0;
+        } page;
+        for (std::string line; std::getline(art, line);) {
+            std::istringstream w(line);
+            std::string word;
+            if (w >> word && word == "image") w >> page.w >> page.h;
+        }
+        ASSERT_GT(page.w, 0) << pic;
+        for (const char* anim : {"titlebar_in.txt", "titlebar_loop.txt"}) {
+            std::ifstream src(std::string(GAME_SOURCE_DIR "/data/sprites/") + anim);
+            ASSERT_TRUE(src.good()) << anim;
+            std::string line;
+            int plates = 0;
+            while (std::getline(src, line)) {
+                std::istringstream w(line);
+                std::string word, name, key;
+                int n = 0, x = 0, y = 0, iw = 0, ih = 0;
+                w >> word >> name >> key >> n >> key >> x >> y >> iw >> ih;
+                if (word != "part" || key != "image") continue;
+                plates++;
+                EXPECT_LE(x, 1) << anim;
+                EXPECT_LE(y, 1) << anim;
+                EXPECT_GE(x + iw, page.w - 1) << anim << " with " << pic;
+                EXPECT_GE(y + ih, page.h - 1) << anim << " with " << pic;
+            }
+            EXPECT_EQ(plates, 1) << anim;
+        }
+    }
+}
+
+// The records, the game select's best score and the result's score lines name one unit per game
+// (game 0's record is the distance, its lines count the presses).
+TEST(ResultScreen, RecordsAndResultsNameOneUnit) {
+    MessTables mess;
+    ASSERT_NO_FATAL_FAILURE(disctest::sampleMessages(mess));
+    const auto unit = [&](int id) {
+        const std::string t = size_t(id) < mess[1].size() ? mess[1][size_t(id)] : "";
+        const size_t at = t.rfind("%d");
+        return at == std::string::npos ? std::string() : t.substr(at + 2);
+    };
+    EXPECT_EQ(unit(4342), unit(4352));
+    for (int g = 1; g < 9; g++) {
+        EXPECT_FALSE(unit(4362 + g).empty()) << "game " << g;
+        EXPECT_EQ(unit(4342 + g), unit(4362 + g)) << "game " << g << "'s record";
+        EXPECT_EQ(unit(4352 + g), unit(4362 + g)) << "game " << g << "'s best score";
     }
 }
 
