@@ -22,6 +22,7 @@
 #include "library/wii_memory.h"
 #include "platform/dvd/dvd_host.h"
 #include "platform/os/os.h"
+#include "platform/testing/test_tree.h"
 #include "scene/mapsys.h"
 #include "training/training.h"
 
