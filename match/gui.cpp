@@ -385,8 +385,6 @@ KLV_TEXCUT* GUI::LoadCuts(int flab, u32 rows) {
     return t;
 }
 
-int GUI::PartTextX(int x, int unit) { return x - unit * UtilityKit::getScreenWide43AutoOffSet(); }
-
 STRUC_LAYOUT* GUI::LoadLayout(int flab, u32 rows) {
     u32 n = 0;
     STRUC_LAYOUT* l = LOLoad(flab, &n);

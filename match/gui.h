@@ -4,6 +4,7 @@
 #include "library/klv_pspr.h"
 #include "platform/types.h"
 #include "ui/SprAnim.h"
+#include "ui/UtilityKit.h"
 
 struct STRUC_LAYOUT;
 struct KLV_TEXCUT;
@@ -89,10 +90,8 @@ extern GUI_WORK g_Work;
 // naming the file.
 KLV_TEXCUT* LoadCuts(int flab, u32 rows);
 STRUC_LAYOUT* LoadLayout(int flab, u32 rows);
-// The x of a text drawn at a part's or a layout entry's place: the part, laid out for the wide
-// picture, is drawn further left on a 4:3 display and a text is not moved by itself. `unit` is 16
-// for a place in 1/16 pixel.
-int PartTextX(int x, int unit = 1);
+// The x of a text drawn at a part's or a layout entry's place (the menus' routine).
+using UtilityKit::PartTextX;
 }
 
 // Texture pages of the GUI.

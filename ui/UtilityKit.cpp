@@ -219,6 +219,8 @@ f32 getScreenSizeRateX() { return f32(klvwk.scr_w) / f32(getScreenSizeX()); }
 f32 getScreenSizeRateY() { return f32(klvwk.scr_h) / f32(kScreenH); }
 int getScreenWide34OffSet() { return kWideMargin; }
 int getScreenWide43AutoOffSet() { return is43Monitor() ? kWideMargin : 0; }
+int PartTextX(int x, int unit) { return x - unit * getScreenWide43AutoOffSet(); }
+int LayoutFromScreenX(int x, int unit) { return x + unit * getScreenWide43AutoOffSet(); }
 
 void setFrameRate(bool sixty) {
     if (sixty) klvwk.flag &= ~u32(KLV_FLAG_30FPS);

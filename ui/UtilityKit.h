@@ -123,6 +123,14 @@ f32 getScreenSizeRateX();
 f32 getScreenSizeRateY();
 int getScreenWide34OffSet();
 int getScreenWide43AutoOffSet();
+// Placing by hand what the sprite layer does not move. Screens are laid out 852 units wide; on a
+// 4:3 screen that layout is drawn 106 pixels further left, exactly once. A sprite flagged for the
+// wide layout gets the move from the sprite layer; a text or an unflagged piece drawn at a layout
+// part's place takes it here. `unit` is 16 for a place in 1/16 pixel.
+int PartTextX(int x, int unit = 1);
+// The other way: a place in screen pixels (a pointer, a projected point) in layout units, for a hit
+// test against parts or for a sprite the sprite layer moves.
+int LayoutFromScreenX(int x, int unit = 1);
 void setFrameRate(bool sixty);
 f32 getFrameRateParm();
 bool getScreenPosTo3DMdlPosField(colli::_Vec3D* out, f32 sx, f32 sy);
