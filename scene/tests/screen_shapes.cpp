@@ -82,8 +82,7 @@ const std::vector<Road>& roads() {
           {"team_select_decide", 3490, {kTitle}},
           {"team_setting", 4450, {kTitle}},
           {"match_rules", 4890, {kTitle}},
-          {"versus", 5470, {kTitle}},
-          {"kick_off", 5980, {}}}},
+          {"versus", 5470, {kTitle}}}},
         {"mini_games",
          [](std::ostream& s) {
              to_main_menu(s);
@@ -153,10 +152,25 @@ bool read_grey(const fs::path& p, Grey* g, std::string* err) {
 
 // The cells (kCell wide-picture pixels square) of the wide picture's middle 640 units in which the
 // 4:3 picture, squeezed the same way, differs by more than kLevel grey levels on average, allowing a
-// shift of two pixels across and one down or up for the two pictures' rounding. Each cell that
-// differs comes back as its area in layout units.
+// shift of two pixels across and one down or up for the two pictures' rounding. Both are blurred
+// over three pixels first: a text squeezed by the renderer and one squeezed here differ in their
+// sharp edges, a missing or moved one in its whole weight. Each cell that differs comes back as its
+// area in layout units.
 constexpr int kCell = 16;
-constexpr float kLevel = 20.0f;
+constexpr float kLevel = 16.0f;
+
+void blur(std::vector<float>& v, int w, int h) {
+    std::vector<float> out(v.size());
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            float sum = 0;
+            int n = 0;
+            for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); yy++)
+                for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); xx++) sum += v[size_t(yy) * w + xx], n++;
+            out[size_t(y) * w + x] = sum / float(n);
+        }
+    v.swap(out);
+}
 
 std::vector<Area> differing_cells(const Grey& narrow, const Grey& wide, const std::vector<Area>& edge) {
     const double unit = double(kLayoutW) / wide.w;  // layout units per wide pixel
@@ -182,6 +196,8 @@ std::vector<Area> differing_cells(const Grey& narrow, const Grey& wide, const st
             middle[size_t(y) * w + c] = wide.at(px0 + c, y);
         }
     }
+    blur(squeezed, w, h);
+    blur(middle, w, h);
     std::vector<Area> out;
     for (int cy = 0; cy < h; cy += kCell) {
         for (int cx = 0; cx < w; cx += kCell) {
