@@ -83,6 +83,12 @@ const std::vector<Road>& roads() {
           {"team_setting", 4450, {kTitle}},
           {"match_rules", 4890, {kTitle}},
           {"versus", 5470, {kTitle}}}},
+        {"exhibition_match",
+         [](std::ostream& s) {
+             for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_script.txt", "exhibition_match_script.txt"})
+                 copy_file(s, std::string("scene/tests/") + f, 18300);
+         },
+         {{"half_time_result", 18280, {}}}},
         {"mini_games",
          [](std::ostream& s) {
              to_main_menu(s);
