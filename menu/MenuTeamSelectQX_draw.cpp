@@ -16,6 +16,7 @@
 #include "match/PlayerDef.h"
 #include "menu/MenuTeamSelectQX_local.h"
 #include "ui/Popup.h"
+#include "ui/UtilityKit.h"
 
 namespace TEAMSELECT_QX {
 
@@ -67,7 +68,7 @@ void draw_page(int page, int x, int y, int w, int h, u32 col, int layer) {
     if (h <= 0) h = th;
     PRIM_SPR s{};
     s.col = col;
-    s.attr = SPR_SUBPIXEL;
+    s.attr = SPR_SUBPIXEL | SPR_WIDE;
     s.tex = s16(page);
     s.layer = s16(layer);
     s.pos[0][0] = s16(x * 16);
@@ -87,7 +88,7 @@ void draw_cell(int row, int dx, int dy, u32 col, int layer) {
     const int fx = texNo >= 0 && texNo < 13 ? g_lytTexTable[texNo] : -1;
     PRIM_SPR s{};
     s.col = col;
-    s.attr = SPR_SUBPIXEL;
+    s.attr = SPR_SUBPIXEL | SPR_WIDE;
     s.tex = s16(fx >= 0 ? fixed_page(fx) : -1);
     s.layer = s16(layer);
     s.pos[0][0] = s16((s16(c->x) + dx) * 16);
@@ -108,7 +109,7 @@ void draw_cut(int table, int cut, int page, int x, int y, u32 col, int layer) {
     const KLV_TEXCUT& k = w->apCut[table][cut];
     PRIM_SPR s{};
     s.col = col;
-    s.attr = SPR_SUBPIXEL;
+    s.attr = SPR_SUBPIXEL | SPR_WIDE;
     s.tex = s16(page);
     s.layer = s16(layer);
     s.pos[0][0] = s16(x * 16);
@@ -143,7 +144,7 @@ void centred(const char* text, int row, int dx, int dy, int alpha, int layer) {
     char buf[512];
     std::snprintf(buf, sizeof buf, "%s", text);
     (void)alpha;
-    disp_zen_ot(buf, lx(row) + dx + (cw - width) / 2, ly(row) + dy, kTextSize, layer);
+    disp_zen_ot(buf, UtilityKit::PartTextX(lx(row) + dx + (cw - width) / 2), ly(row) + dy, kTextSize, layer);
 }
 
 // The picture of a team cell in a uniform (picture 3 or 4), or the locked picture.
@@ -160,7 +161,7 @@ int team_picture_page(int team, int uniform) {
 void fill(int x, int y, int w, int h, u32 col, int layer) {
     PRIM_SPR s{};
     s.col = col;
-    s.attr = SPR_SUBPIXEL;
+    s.attr = SPR_SUBPIXEL | SPR_WIDE;
     s.tex = -1;
     s.layer = s16(layer);
     s.pos[0][0] = s16(x * 16);
@@ -180,7 +181,7 @@ void render_org(const MenuTeamSelectQX_SIDE& s) {
     char buf[256];
     if (list == 1 && w->nSaveNum == 0) {
         std::snprintf(buf, sizeof buf, "%s", MESSGet(1, 143));
-        disp_zen_ot(buf, x, y, kTextSize, kLayerName);
+        disp_zen_ot(buf, UtilityKit::PartTextX(x), y, kTextSize, kLayerName);
     }
     const bool dialog = (s.bSub & 0x10) != 0;
     for (int k = 0; k < 4 && !dialog && (list == 2 || w->nSaveNum > 0); k++) {
@@ -194,19 +195,19 @@ void render_org(const MenuTeamSelectQX_SIDE& s) {
                                                   : MESSGet(1, 144);
             std::snprintf(buf, sizeof buf, "%sP%d %.22s", mark, k + 1, name);
         }
-        disp_zen_ot(buf, x, y + 36 * (list == 1 ? k : k), kTextSize, kLayerName);
+        disp_zen_ot(buf, UtilityKit::PartTextX(x), y + 36 * (list == 1 ? k : k), kTextSize, kLayerName);
     }
     if (!dialog) return;
     const int dy = y;
     std::snprintf(buf, sizeof buf, "%s", s.pName != nullptr ? s.pName : "");
-    disp_zen_ot(buf, x, dy, kTextSize, kLayerName + 2);
+    disp_zen_ot(buf, UtilityKit::PartTextX(x), dy, kTextSize, kLayerName + 2);
     std::snprintf(buf, sizeof buf, "%.22s", s.pOrgName != nullptr ? s.pOrgName : "");
-    disp_zen_ot(buf, x, dy + 36, kTextSize, kLayerName + 2);
+    disp_zen_ot(buf, UtilityKit::PartTextX(x), dy + 36, kTextSize, kLayerName + 2);
     std::snprintf(buf, sizeof buf, "%s", MESSGet(1, 142));
-    disp_zen_ot(buf, x, dy + 72, kTextSize, kLayerName + 2);
+    disp_zen_ot(buf, UtilityKit::PartTextX(x), dy + 72, kTextSize, kLayerName + 2);
     for (int k = 0; k < 2; k++) {
         std::snprintf(buf, sizeof buf, "%s%s", k == s.cDlgCursor ? "> " : "  ", MESSGet(1, 65 + k));
-        disp_zen_ot(buf, x + 40, dy + 112 + 36 * k, kTextSize, kLayerName + 2);
+        disp_zen_ot(buf, UtilityKit::PartTextX(x + 40), dy + 112 + 36 * k, kTextSize, kLayerName + 2);
     }
 }
 
@@ -308,7 +309,7 @@ void set_cnst_prim() {
     MenuTeamSelectQX_WORK* w = W();
     for (PRIM_SPR& p : w->prim) {
         std::memset(&p, 0, sizeof p);
-        p.attr = SPR_SUBPIXEL;
+        p.attr = SPR_SUBPIXEL | SPR_WIDE;
         p.col = 0x80808080u;
         p.tex = -1;
     }

@@ -26,8 +26,8 @@
 #include "ui/HelpBar.h"
 #include "ui/MenuBG.h"
 #include "ui/MenuWork.h"
-#include "wifi/wifi.h"
 #include "ui/UtilityKit.h"
+#include "wifi/wifi.h"
 
 namespace OPPOSING {
 
@@ -487,8 +487,8 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
     if (w == nullptr || ud == nullptr || prim == nullptr) return 0;
     const int id = ud->lRect[0];
     const int t = ud->lRect[1] & 1;
-    // The part comes as four corners in 1/16 pixel: top-left, bottom-left, bottom-right, top-right;
-    // x is where its texts start on the screen.
+    // The part comes as four corners in 1/16 pixel: top-left, bottom-left, bottom-right, top-right,
+    // in layout units; its texts take the 4:3 move that the sprite layer gives the part.
     const int x = UtilityKit::PartTextX(prim->pos[0][0] / 16), y = prim->pos[0][1] / 16;
     const int wd = prim->pos[2][0] > prim->pos[0][0] ? (prim->pos[2][0] - prim->pos[0][0]) / 16 : 0;
     char text[256];

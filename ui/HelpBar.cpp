@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app/file_res.h"
 #include "app/mess.h"
@@ -24,6 +25,7 @@ constexpr int kLayer = 4113;
 constexpr int kTextSize = 75;
 constexpr int kPrefix = 4;  // control string in front of every help text
 constexpr int kCallbackText = 1;
+constexpr int kSideRoom = 16;  // pixels kept free at either edge of the screen
 enum { SLOT_IN = 0, SLOT_LOOP = 1, SLOT_OUT = 2 };
 
 WORK* pWork = nullptr;
@@ -103,6 +105,22 @@ void create_work(bool load) {
     if (load && TEXGetTPageToFlab(kTexture) < 0) MenuTEXLoad_Alloc(kTexture);
 }
 
+// A text wider than the screen (a long help on a 4:3 screen) has its characters narrowed until it
+// fits between the edges, rather than being cut at both; the button icons keep their size.
+void fit_to_screen(char* text, size_t size) {
+    const int room = (klvwk.w2d - 2 * kSideRoom) * 16;
+    const int width = disp_zenf(text, ZEN_MEASURE_X, 0, kTextSize * 10);
+    if (width <= room || width <= 0) return;
+    const char* prefix = MESSGet(0, kPrefix);
+    const std::string body = text + std::strlen(prefix);
+    for (int narrow = int(s64(room) * 100 / width); narrow > 10; narrow--) {
+        const std::string fitted = std::string(prefix) + "#u" + std::to_string(narrow) + "#=" + body;
+        if (fitted.size() >= size) return;
+        std::memcpy(text, fitted.c_str(), fitted.size() + 1);
+        if (disp_zenf(text, ZEN_MEASURE_X, 0, kTextSize * 10) <= room) return;
+    }
+}
+
 }  // namespace
 
 int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long y, f32, PRIM_SPR*) {
@@ -110,6 +128,7 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
     char text[512];
     std::snprintf(text, sizeof text, "%s%s%s", MESSGet(0, kPrefix), MESSGet(1, nTextId),
                   pWork->bAddText ? pWork->szAddText : "");
+    fit_to_screen(text, sizeof text);
     ZENSetBtnHelpUser(pWork->nUser);
     disp_zenCX_ot(text, int(y / 16), kTextSize, pWork->nOT + 1);
     return 1;

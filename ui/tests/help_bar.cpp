@@ -3,6 +3,7 @@
 // menu background (its band in) on both screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/nc6uty.h"
@@ -137,6 +138,54 @@ TEST_F(HelpBarTest, CallbackOneDrawsTheTextAndHidesThePart) {
     EXPECT_STREQ(HELPBAR::GetWork()->szAddText, MESSGet(1, 2528));
     HelpBar_AddText(0);
     EXPECT_EQ(HELPBAR::GetWork()->bAddText, 0);
+}
+
+// Help texts wider than a 4:3 screen (the caravan map's, the online top menu's) are narrowed to fit
+// between its edges, and drawn as they are where they fit (on 16:9 and a short one on 4:3).
+TEST_F(HelpBarTest, ATextWiderThanTheScreenIsNarrowedToFitIt) {
+    struct Case {
+        int message, wide;
+        bool narrowed;
+    };
+    const Case cases[] = {{2626, 0, true}, {7384, 0, true}, {2626, 1, false}, {7384, 1, false}, {2530, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "message " << c.message << (c.wide ? " on 16:9" : " on 4:3"));
+        wiiSetWideMode(c.wide);
+        HelpBar_Start(c.message);
+        SSAL_USER_DATA ud{};
+        ud.lRect[0] = 1;
+        PRIM_SPR prim{};
+        klvResetOT();
+        HELPBAR::GetWork()->pCb->CallbackFunction(nullptr, &ud, 0, 400 * 16, 1.0f, &prim);
+        klvSetSprtMend();
+        // the glyphs' corners across the screen, in pixels
+        f32 left = 1e9f, right = -1e9f;
+        int glyphs = 0;
+        for (OT_TAG* tag : packets(HELPBAR::GetWork()->nOT + 1)) {
+            if (tag->type != OTP_SPR0) continue;
+            const ENTRY_INFO* i = klvPtr<ENTRY_INFO>(tag->payload);
+            for (int k = 0; k < i->count; k++) {
+                const ENTRY_PRM& e = klvPtr<ENTRY_PRM>(i->prm)[k];
+                left = std::min({left, e.xy[0][0], e.xy[2][0]});
+                right = std::max({right, e.xy[0][0], e.xy[2][0]});
+                glyphs++;
+            }
+        }
+        ASSERT_GT(glyphs, 10);
+        const f32 screen = c.wide ? 852.0f : 640.0f;
+        EXPECT_GE(left, 0.0f);
+        EXPECT_LE(right, screen);
+        // a narrowed text is squeezed, not shortened: its glyphs still reach from near one edge to
+        // near the other; a text that fits keeps its size (centred, with room on both sides)
+        if (c.narrowed) {
+            EXPECT_LT(left, 40.0f);
+            EXPECT_GT(right, screen - 40.0f);
+        } else {
+            EXPECT_GT(left, 16.0f);
+            EXPECT_LT(right, screen - 16.0f);
+        }
+    }
+    wiiSetWideMode(1);
 }
 
 TEST_F(HelpBarTest, Pictures) {

@@ -1,0 +1,335 @@
+// Every screen the scripted roads reach, on both screen shapes: a road's script is played once on a
+// 4:3 screen and once on a 16:9 one, with a picture at each screen's frame. Screens are laid out 852
+// units wide and a 4:3 screen shows the middle 640 of them, so the 4:3 picture must show what the
+// wide picture shows between units 106 and 746 (the wide picture squeezes 852 units into its 640
+// pixels): its texts and frames where the wide one has them. The pieces anchored at a screen edge
+// (a title plate, the pointer's reach) stand elsewhere on purpose; each screen's row names them. A
+// screen that differs fails with its name, the cells that differ in layout units and its two
+// pictures kept in build/shots/shape_NAME_43.png and _wide.png.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/tests/game_run.h"
+#include "platform/testing/test_tree.h"
+#include "tools/lib/png_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLayoutW = 852, kScreenW = 640, kMargin = 106;
+
+// A rectangle in layout units (852 x 480), left and top inside, right and bottom outside.
+struct Area {
+    int x0, y0, x1, y1;
+};
+
+struct Screen {
+    const char* name;
+    int frame;
+    std::vector<Area> edge;  // pieces anchored at a screen edge, left out of the comparison
+};
+
+struct Road {
+    const char* name;
+    std::function<void(std::ostream&)> script;
+    std::vector<Screen> screens;
+};
+
+void copy_file(std::ostream& s, const std::string& name, int end = 1 << 30, int skipFrom = 1 << 30) {
+    std::ifstream in(std::string(GAME_SOURCE_DIR) + "/" + name);
+    for (std::string line; std::getline(in, line);) {
+        int frame = 0;
+        if (std::sscanf(line.c_str(), "%d", &frame) == 1 && (frame >= end || frame >= skipFrom)) continue;
+        s << line << "\n";
+    }
+}
+
+// The boot and menu scripts up to the main menu (before the menu script's exhibition choice).
+void to_main_menu(std::ostream& s) {
+    copy_file(s, "scene/tests/boot_script.txt");
+    copy_file(s, "scene/tests/menu_script.txt", 2450);
+}
+
+// A title plate in the top left corner of the screen.
+const Area kTitle = {0, 0, 426, 60};
+// The help line of a help text too long for a 4:3 screen, narrowed there to fit it.
+const Area kLongHelp = {106, 440, 746, 480};
+// The club room's mode icons, down the screen's two sides.
+const Area kRoomIconsL = {106, 60, 200, 380}, kRoomIconsR = {636, 60, 746, 380};
+
+const std::vector<Road>& roads() {
+    static const std::vector<Road> r = {
+        {"front_end",
+         [](std::ostream& s) {
+             for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_script.txt"})
+                 copy_file(s, std::string("scene/tests/") + f);
+         },
+         {{"save_select", 1790, {kTitle}},
+          {"name_entry", 1955, {kTitle}},
+          {"main_menu", 2440, {kTitle}},
+          {"pairing", 2840, {kTitle}},
+          {"team_select", 3390, {kTitle}},
+          {"team_select_decide", 3490, {kTitle}},
+          {"team_setting", 4450, {kTitle}},
+          {"match_rules", 4890, {kTitle}},
+          {"versus", 5470, {kTitle}}}},
+        {"exhibition_match",
+         [](std::ostream& s) {
+             for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_script.txt", "exhibition_match_script.txt"})
+                 copy_file(s, std::string("scene/tests/") + f, 18300);
+         },
+         {{"half_time_result", 18280, {}}}},
+        {"mini_games",
+         [](std::ostream& s) {
+             to_main_menu(s);
+             copy_file(s, "scene/tests/minigame_single_script.txt", 4150);
+             copy_file(s, "scene/tests/minigame_round_script.txt");
+         },
+         {{"mg_how_to_play", 4380, {kTitle}},
+          {"mg_game", 5200, {}},
+          {"mg_result", 6600, {kTitle}},
+          {"mg_ranking", 7550, {kTitle}},
+          {"mg_game_select", 7750, {kTitle, kLongHelp}},
+          // the pointer passed over the icons on its way down (it moves in screen pixels, so over
+          // other icons on the two shapes), and the options icon turns on from where it was left
+          {"mg_main_menu", 10190, {kTitle, {560, 110, 720, 230}}},
+          {"mg_mode_select", 10580, {kTitle}},
+          {"mg_triathlon_picks", 11960, {kTitle, kLongHelp}}}},
+        {"mini_game_ranking",
+         [](std::ostream& s) {
+             to_main_menu(s);
+             copy_file(s, "scene/tests/minigame_single_script.txt");
+         },
+         {{"mg_results_menu", 6250, {kTitle}},
+          {"mg_records", 7010, {kTitle}},
+          {"mg_character_select", 7840, {kTitle}}}},
+        {"club_room",
+         [](std::ostream& s) {
+             to_main_menu(s);
+             copy_file(s, "scene/tests/clubroom_tutorial_name_script.txt");
+         },
+         {{"room_flight", 2650, {kTitle}},
+          {"room_tutorial_guide", 2880, {kTitle, kRoomIconsL, kRoomIconsR}},
+          {"room_name_entry", 3070, {kTitle, kRoomIconsL, kRoomIconsR}},
+          {"room_emblem", 3230, {kTitle, kRoomIconsL, kRoomIconsR}},
+          {"room_icons", 3320, {kTitle, kRoomIconsL, kRoomIconsR}}}},
+        {"caravan",
+         [](std::ostream& s) {
+             to_main_menu(s);
+             copy_file(s, "scene/tests/clubroom_script.txt");
+             copy_file(s, "scene/tests/clubroom_free_script.txt", 3172);
+             copy_file(s, "scene/tests/clubroom_caravan_script.txt");
+         },
+         // the pointer's hand stands at a place of the screen, not of the layout; the room's 3D
+         // backdrop shows at the top right
+         {{"caravan_select", 3360, {kTitle, {260, 220, 340, 280}, {640, 100, 746, 180}}}}},
+    };
+    return r;
+}
+
+// A picture as grey levels.
+struct Grey {
+    int w = 0, h = 0;
+    std::vector<float> v;
+    float at(int x, int y) const { return v[size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)]; }
+};
+
+bool read_grey(const fs::path& p, Grey* g, std::string* err) {
+    texfmt::Image img;
+    if (!texfmt::readPng(p.string(), &img, err)) return false;
+    g->w = img.w, g->h = img.h;
+    g->v.resize(size_t(img.w) * img.h);
+    for (size_t k = 0; k < g->v.size(); k++) {
+        const u32 c = img.argb[k];
+        g->v[k] = 0.299f * float((c >> 16) & 0xFF) + 0.587f * float((c >> 8) & 0xFF) + 0.114f * float(c & 0xFF);
+    }
+    return true;
+}
+
+// The cells (kCell wide-picture pixels square) of the wide picture's middle 640 units in which the
+// 4:3 picture, squeezed the same way, differs by more than kLevel grey levels on average, allowing a
+// shift of two pixels across and one down or up for the two pictures' rounding. Both are blurred
+// over three pixels first: a text squeezed by the renderer and one squeezed here differ in their
+// sharp edges, a missing or moved one in its whole weight. Each cell that differs comes back as its
+// area in layout units.
+constexpr int kCell = 16;
+constexpr float kLevel = 16.0f;
+
+void blur(std::vector<float>& v, int w, int h) {
+    std::vector<float> out(v.size());
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            float sum = 0;
+            int n = 0;
+            for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); yy++)
+                for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); xx++) sum += v[size_t(yy) * w + xx], n++;
+            out[size_t(y) * w + x] = sum / float(n);
+        }
+    v.swap(out);
+}
+
+std::vector<Area> differing_cells(const Grey& narrow, const Grey& wide, const std::vector<Area>& edge) {
+    const double unit = double(kLayoutW) / wide.w;  // layout units per wide pixel
+    const int px0 = int(std::ceil(kMargin / unit)), px1 = int((kLayoutW - kMargin) / unit);
+    const int w = px1 - px0, h = wide.h;
+    const double rows = 480.0 / h;  // layout units per picture row
+    // the 4:3 picture squeezed onto the wide picture's pixels: each wide pixel the mean of the 4:3
+    // pixels its units cover
+    std::vector<float> squeezed(size_t(w) * h), middle(size_t(w) * h);
+    const double scale = double(narrow.w) / kScreenW;
+    for (int y = 0; y < h; y++) {
+        const int ny = std::clamp(int(y * double(narrow.h) / h), 0, narrow.h - 1);
+        for (int c = 0; c < w; c++) {
+            const double a = ((px0 + c) * unit - kMargin) * scale, b = ((px0 + c + 1) * unit - kMargin) * scale;
+            double sum = 0, weight = 0;
+            for (int x = int(std::floor(a)); x < int(std::ceil(b)); x++) {
+                const double part = std::min<double>(b, x + 1) - std::max<double>(a, x);
+                if (part <= 0) continue;
+                sum += part * narrow.at(x, ny);
+                weight += part;
+            }
+            squeezed[size_t(y) * w + c] = float(weight > 0 ? sum / weight : 0);
+            middle[size_t(y) * w + c] = wide.at(px0 + c, y);
+        }
+    }
+    blur(squeezed, w, h);
+    blur(middle, w, h);
+    std::vector<Area> out;
+    for (int cy = 0; cy < h; cy += kCell) {
+        for (int cx = 0; cx < w; cx += kCell) {
+            const Area area = {int((px0 + cx) * unit), int(cy * rows), int(std::min(px0 + cx + kCell, px1) * unit),
+                               int(std::min(cy + kCell, h) * rows)};
+            bool masked = false;
+            for (const Area& e : edge)
+                if (area.x0 < e.x1 && e.x0 < area.x1 && area.y0 < e.y1 && e.y0 < area.y1) masked = true;
+            if (masked) continue;
+            float best = 1e9f;
+            for (int dy = -1; dy <= 1; dy++) {
+                for (int dx = -2; dx <= 2; dx++) {
+                    float sum = 0;
+                    int n = 0;
+                    for (int y = cy; y < std::min(cy + kCell, h); y++)
+                        for (int x = cx; x < std::min(cx + kCell, w); x++) {
+                            const int sy = std::clamp(y + dy, 0, h - 1), sx = std::clamp(x + dx, 0, w - 1);
+                            sum += std::fabs(middle[size_t(y) * w + x] - squeezed[size_t(sy) * w + sx]);
+                            n++;
+                        }
+                    best = std::min(best, sum / float(n));
+                }
+            }
+            if (best > kLevel) out.push_back(area);
+        }
+    }
+    return out;
+}
+
+std::string describe(const std::vector<Area>& cells) {
+    std::ostringstream s;
+    s << cells.size() << " cells differ (layout units x0-x1 y0-y1):";
+    size_t shown = 0;
+    for (const Area& a : cells) {
+        if (++shown > 24) {
+            s << " ...";
+            break;
+        }
+        s << " " << a.x0 << "-" << a.x1 << " " << a.y0 << "-" << a.y1 << ";";
+    }
+    return s.str();
+}
+
+class ScreenShapes : public ::testing::TestWithParam<size_t> {};
+
+// The comparison itself on two small pictures: a text in the wide picture's middle that the 4:3
+// picture lacks (or shows 106 units too far right) is found in its cell; the same piece at its
+// place on both passes; a piece only in the wide picture's outer bands is not compared.
+TEST(ScreenShapesCompare, FindsAPieceMissingOrMisplacedOnTheNarrowScreen) {
+    auto blank = [](int w) {
+        Grey g;
+        g.w = w, g.h = 96;
+        g.v.assign(size_t(w) * g.h, 40.0f);
+        return g;
+    };
+    // a bright block at layout units [x, x + 40) x [32, 56) in a picture of `w` pixels for `units`
+    auto block = [](Grey& g, int units, int x, int dx = 0) {
+        for (int y = 32; y < 56; y++)
+            for (int px = 0; px < g.w; px++) {
+                const double u = (px + 0.5) * units / g.w + dx;
+                if (u >= x && u < x + 40) g.v[size_t(y) * g.w + px] = 220.0f;
+            }
+    };
+    Grey wide = blank(640), narrow = blank(640);
+    block(wide, kLayoutW, 400);
+    block(narrow, kScreenW, 400 - kMargin);
+    EXPECT_TRUE(differing_cells(narrow, wide, {}).empty()) << describe(differing_cells(narrow, wide, {}));
+    Grey missing = blank(640);
+    const std::vector<Area> cells = differing_cells(missing, wide, {});
+    ASSERT_FALSE(cells.empty());
+    for (const Area& a : cells) {
+        EXPECT_LT(a.x0, 440);
+        EXPECT_GT(a.x1, 400);
+    }
+    EXPECT_TRUE(differing_cells(missing, wide, {{380, 0, 460, 480}}).empty()) << "an edge piece is not compared";
+    Grey twice = blank(640);
+    block(twice, kScreenW, 400);  // not moved at all on the 4:3 screen
+    EXPECT_FALSE(differing_cells(twice, wide, {}).empty());
+    Grey outer = blank(640);
+    block(outer, kLayoutW, 20);
+    EXPECT_TRUE(differing_cells(blank(640), outer, {}).empty()) << "units 0-106 are not on a 4:3 screen";
+}
+
+TEST_P(ScreenShapes, TheNarrowScreenShowsTheMiddleOfTheWideOne) {
+    const Road& road = roads()[GetParam()];
+    const fs::path root = gametest::freshDir(std::string("scene_screen_shapes_") + road.name);
+    int frames = 0;
+    for (const Screen& s : road.screens) frames = std::max(frames, s.frame + 1);
+    std::vector<std::string> programs[2];
+    for (int wide = 0; wide < 2; wide++) {
+        const fs::path dir = root / (wide ? "wide" : "narrow");
+        fs::create_directories(dir);
+        {
+            std::ofstream s(dir / "script.txt");
+            road.script(s);
+        }
+        std::string args = std::string(wide ? "--wide " : "") + "--trace --frames " + std::to_string(frames) +
+                           " --input script.txt --draw-shots-only";
+        for (const Screen& s : road.screens) args += " --shot " + std::to_string(s.frame) + ":" + s.name + ".png";
+        const gametest::GameRun r = gametest::runGame(dir, args);
+        ASSERT_EQ(r.status, 0) << road.name << (wide ? " 16:9" : " 4:3") << "\n" << r.out;
+        for (size_t at = r.out.find("mchg start H:"); at != std::string::npos; at = r.out.find("mchg start H:", at + 1))
+            programs[wide].push_back(r.out.substr(at, r.out.find('\n', at) - at));
+    }
+    ASSERT_EQ(programs[0], programs[1]) << road.name << ": the road takes other ways on the two shapes";
+    const fs::path shots = fs::path(GAME_BINARY_DIR) / "shots";
+    fs::create_directories(shots);
+    for (const Screen& s : road.screens) {
+        const std::string file = std::string(s.name) + ".png";
+        Grey narrow, wide;
+        std::string err;
+        ASSERT_TRUE(read_grey(root / "narrow" / file, &narrow, &err)) << s.name << ": " << err;
+        ASSERT_TRUE(read_grey(root / "wide" / file, &wide, &err)) << s.name << ": " << err;
+        const std::vector<Area> cells = differing_cells(narrow, wide, s.edge);
+        EXPECT_TRUE(cells.empty()) << "screen " << s.name << " (road " << road.name << ", frame " << s.frame
+                                   << "): the 4:3 picture is not the wide one's middle: " << describe(cells);
+        std::error_code ec;
+        for (const char* shape : {"narrow", "wide"})
+            fs::copy_file(root / shape / file,
+                          shots / ("shape_" + std::string(s.name) + (shape[0] == 'n' ? "_43.png" : "_wide.png")),
+                          fs::copy_options::overwrite_existing, ec);
+    }
+    fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ScreenShapes, ::testing::Range<size_t>(0, roads().size()),
+                         [](const ::testing::TestParamInfo<size_t>& i) { return std::string(roads()[i.param].name); });
+
+}  // namespace
