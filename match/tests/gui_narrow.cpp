@@ -177,17 +177,17 @@ TEST_F(GuiNarrow, ThePauseTitleAndTheControlsGuideAreWrittenOnTheirPanels) {
     };
     const auto top = [] { return mpTask->IsEmpty() ? nullptr : mpTask->entries[mpTask->top].step; };
     match_gui_pause_start(0);
-    for (int k = 0; k < 60 && (top() != pause_Loop || mpWork->menu->sPhase != cPopup::PHASE_OPEN); k++) frame();
+    for (int k = 0; k < 60 && (top() != pause_Loop || PAUSEMN::mpWork->menu->sPhase != cPopup::PHASE_OPEN); k++) frame();
     const STRUC_LAYOUT& title = GUI::g_Work.layout[242];
-    same_place("pause title", [&] { frame(); }, [&] { return text_at(0x1018, (title.y + mpWork->shift) * 16); }, 0x1018);
+    same_place("pause title", [&] { frame(); }, [&] { return text_at(0x1018, (title.y + PAUSEMN::mpWork->shift) * 16); }, 0x1018);
     klvwk.wide = 0;
     // the guide: the second choice
-    for (int k = 0; k < 12 && mpWork->menu->nCursor != 1; k++) {
+    for (int k = 0; k < 12 && PAUSEMN::mpWork->menu->nCursor != 1; k++) {
         klvwk.pad[0].repeat = PAD_DOWN;
         frame(PAD_DOWN);
         klvwk.pad[0].repeat = 0;
     }
-    ASSERT_EQ(mpWork->menu->nCursor, 1);
+    ASSERT_EQ(PAUSEMN::mpWork->menu->nCursor, 1);
     frame(appButtonMask(BTN_OK, wiiConGetExtension(0)));
     for (int k = 0; k < 400 && top() != pause_GuideLoop; k++) {
         frame();
@@ -197,7 +197,7 @@ TEST_F(GuiNarrow, ThePauseTitleAndTheControlsGuideAreWrittenOnTheirPanels) {
     for (int k = 0; k < 30; k++) frame();
     for (int e = 50; e <= 60; e++)
         same_place("guide entry " + std::to_string(e), [&] { frame(); },
-                   [&] { return text_at(0x1018, (mpWork->layout[e].y + mpWork->guideY) * 16); }, 0x1017);
+                   [&] { return text_at(0x1018, (PAUSEMN::mpWork->layout[e].y + PAUSEMN::mpWork->guideY) * 16); }, 0x1017);
     mpTask->Clear();
     frame();
 }
