@@ -143,6 +143,101 @@ inline std::vector<GameRun> runGamesSideBySide(const std::vector<std::pair<std::
     return runs;
 }
 
+// A game run as a child with its output drained by a thread, for a run that ends when the test says:
+// end() asks it to power off (SIGTERM), so what it printed comes out whole.
+struct Background {
+    pid_t pid = -1;
+    std::string out;
+    mutable std::mutex guard;  // the reader appends to `out` while the test looks into it
+    std::thread reader;
+
+    Background() = default;
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+    ~Background() { end(1); }
+
+    bool holds(const std::string& text) const {
+        return holds_that([&](const std::string& o) { return o.find(text) != std::string::npos; });
+    }
+    template <class Done>
+    bool holds_that(Done done) const {
+        const std::lock_guard<std::mutex> l(guard);
+        return done(out);
+    }
+    // `game --headless --save DIR/nand ARGS` in DIR, standard error joining the output.
+    bool start(const std::filesystem::path& dir, const std::string& args) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        const std::string cmd = gameCommand(dir, args, "2>&1");
+        std::fflush(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            return false;
+        }
+        reader = std::thread([this, fd = fds[0]] {
+            char buf[1 << 16];
+            for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) break;
+                const std::lock_guard<std::mutex> l(guard);
+                out.append(buf, size_t(n));
+            }
+            close(fd);
+        });
+        return true;
+    }
+    // Powered off (SIGKILL when it does not go within `grace_s`), reaped; its exit code or -1.
+    int end(int grace_s = 20) {
+        if (pid <= 0) return -1;
+        kill(pid, SIGTERM);
+        int st = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(grace_s);
+        pid_t got = 0;
+        while ((got = waitpid(pid, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (got == 0) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+        }
+        pid = -1;
+        if (reader.joinable()) reader.join();
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+};
+
+// A frame limit no run reaches: a game of a pair plays until the test has seen what it needs.
+inline constexpr const char* kUnlimited = " --frames 2000000000";
+
+// Games run side by side (each `game --headless --save DIR/nand ARGS` in its own DIR, without a
+// frame limit) until `done(games)` holds, within `seconds` of wall time, then powered off; their runs
+// in the order given. Two games' frames hang on each other and on the host's load, so a test of them
+// waits on what it needs, never on a frame count.
+template <class Done>
+inline std::vector<GameRun> runGamesUntil(const std::vector<std::pair<std::filesystem::path, std::string>>& games,
+                                          Done done, int seconds = 240) {
+    std::vector<Background> bg(games.size());
+    std::vector<GameRun> runs(games.size());
+    for (size_t i = 0; i < games.size(); i++)
+        if (!bg[i].start(games[i].first, games[i].second + kUnlimited)) return runs;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done(static_cast<const std::vector<Background>&>(bg)) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (size_t i = 0; i < games.size(); i++) {
+        runs[i].status = bg[i].end();
+        runs[i].out = bg[i].out;
+    }
+    return runs;
+}
+
 // A program of the build tree run as a child with pipes to its standard input and output (standard
 // error stays the test's), ended with SIGKILL when the record goes.
 struct Child {
