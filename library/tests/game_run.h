@@ -341,6 +341,7 @@ struct Child {
         if (in >= 0) close(in);
         if (out >= 0) close(out);
         in = out = -1;
+        buf.clear();  // a child started again in this record reads only its own output
         return status;
     }
 };
