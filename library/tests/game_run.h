@@ -72,6 +72,29 @@ inline std::string gameCommand(const std::filesystem::path& dir, const std::stri
            (dir / "nand").string() + "' " + args + " " + err;
 }
 
+// A shell line run as a child whose standard output comes to `*out` (the pipe's read end); its pid, or
+// -1 when it could not start.
+inline pid_t startShell(const std::string& cmd, int* out) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return -1;
+    }
+    *out = fds[0];
+    return pid;
+}
+
 // `game --headless --save DIR/nand ARGS` with DIR as the working folder, ended (killed) as soon as
 // `enough(out)` holds for what it has printed so far: a test that reads only the start of a long
 // run need not play the rest. `enough` is asked after every read, with the whole output so far.
@@ -81,25 +104,11 @@ inline GameRun runGameUntil(const std::filesystem::path& dir, const std::string&
                             const char* err = "2>&1") {
     const std::string cmd = gameCommand(dir, args, err);
     GameRun r;
-    int fds[2];
-    if (pipe(fds) != 0) return r;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return r;
-    }
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
+    int fd = -1;
+    const pid_t pid = startShell(cmd, &fd);
+    if (pid < 0) return r;
     char buf[1 << 16];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
@@ -111,7 +120,7 @@ inline GameRun runGameUntil(const std::filesystem::path& dir, const std::string&
             break;
         }
     }
-    close(fds[0]);
+    close(fd);
     int st = 0;
     while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -166,24 +175,10 @@ struct Background {
     }
     // `game --headless --save DIR/nand ARGS` in DIR, standard error joining the output.
     bool start(const std::filesystem::path& dir, const std::string& args) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        const std::string cmd = gameCommand(dir, args, "2>&1");
-        std::fflush(nullptr);
-        pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            return false;
-        }
-        reader = std::thread([this, fd = fds[0]] {
+        int fd = -1;
+        pid = startShell(gameCommand(dir, args, "2>&1"), &fd);
+        if (pid < 0) return false;
+        reader = std::thread([this, fd] {
             char buf[1 << 16];
             for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
                 if (n < 0 && errno == EINTR) continue;
