@@ -213,7 +213,7 @@ struct Background {
 inline constexpr const char* kUnlimited = " --frames 2000000000";
 
 // Games run side by side (each `game --headless --save DIR/nand ARGS` in its own DIR, without a
-// frame limit) until `done(games)` holds, within `seconds` of wall time, then powered off; their runs
+// frame limit unless ARGS give one) until `done(games)` holds, within `seconds` of wall time, then powered off; their runs
 // in the order given. Two games' frames hang on each other and on the host's load, so a test of them
 // waits on what it needs, never on a frame count.
 template <class Done>
@@ -222,7 +222,8 @@ inline std::vector<GameRun> runGamesUntil(const std::vector<std::pair<std::files
     std::vector<Background> bg(games.size());
     std::vector<GameRun> runs(games.size());
     for (size_t i = 0; i < games.size(); i++)
-        if (!bg[i].start(games[i].first, games[i].second + kUnlimited)) return runs;
+        if (!bg[i].start(games[i].first, games[i].second + (games[i].second.find("--frames") == std::string::npos ? kUnlimited : "")))
+            return runs;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done(static_cast<const std::vector<Background>&>(bg)) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

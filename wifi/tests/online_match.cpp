@@ -275,21 +275,18 @@ TEST(OnlineMatch, ALeaveFromThePauseEndsThePartnersMatchByTheDropout) {
 }
 
 // A hostile partner: mid-match the AID 1 game sends one well-framed packet of each kind a peer must
-// refuse, then powers off. The other names each once and drops it and stays in lock-step until the
-// partner goes; the run ends once the sender has powered off and the other has named them all.
+// refuse, then powers off. The other names each once and drops it, stays in lock-step until the
+// partner goes, then leaves the match by its lost-partner path and ends by its frame limit (that
+// path prints nothing a test could wait for: this run alone keeps a frame limit).
 TEST(OnlineMatch, EveryRefusedPacketOfAHostilePartnerIsNamedAndDropped) {
     static const char* const kRefused[] = {
         "wifi cmd 4 rejected: piece outside the transfer", "wifi cmd 1011 rejected: outside phase 14",
         "wifi cmd 1007 rejected: outside phase 2", "wifi cmd 101 rejected: nickname without NUL",
         "wifi cmd 1002 rejected: pad count outside 0-3", "wifi cmd 1015 rejected: count below 0",
         "wifi cmd 203 rejected: wrong payload size", "wifi cmd 103 rejected: length 100 outside the datagram"};
-    const Pair p = play("online_match_rogue", "--fault match.rogue=300", [](const Pair&, const auto& bg) {
-        const int sender = bg[0].holds("match rogue frame 300") ? 0 : bg[1].holds("match rogue frame 300") ? 1 : -1;
-        if (sender < 0 || !bg[size_t(sender)].holds("exit: power off")) return false;
-        for (const char* line : kRefused)
-            if (!bg[size_t(1 - sender)].holds(line)) return false;
-        return true;
-    });
+    const std::string frames = gametest::sanitized() ? "1900" : "2600";
+    const Pair p = play("online_match_rogue", "--fault match.rogue=300 --frames " + frames,
+                        [](const Pair&, const auto& bg) { return bg[0].holds("exit: ") && bg[1].holds("exit: "); });
     int rogue = -1;
     for (int i = 0; i < 2; i++)
         if (!lines_with(p.runs[size_t(i)].out, "match rogue frame 300").empty()) rogue = i;
