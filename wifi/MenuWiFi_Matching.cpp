@@ -14,6 +14,7 @@
 #include "app/work.h"
 #include "library/klv_pspr.h"
 #include "library/klv_work.h"
+#include "library/wii_debug.h"
 #include "match/MatchSetting.h"
 #include "match/matchmgr.h"
 #include "ui/HelpBar.h"
@@ -327,6 +328,7 @@ void MenuWiFi_Task_AskInvate(int phase, void* work) {
         MenuWiFi_FormatName(text, sizeof text, MESSGet(1, 7407), name);
         w->popup_invite.set_itemtext(0, text);
         show_popup(&w->popup_invite, 0, 0);
+        cprintf("invitation from %s\n", name);  // a traced run shows when the question comes
         InfoBar_setString(0, -1, -1);
         HelpBar_Show();
         return;

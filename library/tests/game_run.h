@@ -72,6 +72,29 @@ inline std::string gameCommand(const std::filesystem::path& dir, const std::stri
            (dir / "nand").string() + "' " + args + " " + err;
 }
 
+// A shell line run as a child whose standard output comes to `*out` (the pipe's read end); its pid, or
+// -1 when it could not start.
+inline pid_t startShell(const std::string& cmd, int* out) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return -1;
+    }
+    *out = fds[0];
+    return pid;
+}
+
 // `game --headless --save DIR/nand ARGS` with DIR as the working folder, ended (killed) as soon as
 // `enough(out)` holds for what it has printed so far: a test that reads only the start of a long
 // run need not play the rest. `enough` is asked after every read, with the whole output so far.
@@ -81,25 +104,11 @@ inline GameRun runGameUntil(const std::filesystem::path& dir, const std::string&
                             const char* err = "2>&1") {
     const std::string cmd = gameCommand(dir, args, err);
     GameRun r;
-    int fds[2];
-    if (pipe(fds) != 0) return r;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return r;
-    }
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
+    int fd = -1;
+    const pid_t pid = startShell(cmd, &fd);
+    if (pid < 0) return r;
     char buf[1 << 16];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
@@ -111,7 +120,7 @@ inline GameRun runGameUntil(const std::filesystem::path& dir, const std::string&
             break;
         }
     }
-    close(fds[0]);
+    close(fd);
     int st = 0;
     while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -140,6 +149,88 @@ inline std::vector<GameRun> runGamesSideBySide(const std::vector<std::pair<std::
     for (size_t i = 0; i < games.size(); i++)
         threads.emplace_back([&runs, &games, i] { runs[i] = runGame(games[i].first, games[i].second); });
     for (std::thread& t : threads) t.join();
+    return runs;
+}
+
+// A game run as a child with its output drained by a thread, for a run that ends when the test says:
+// end() asks it to power off (SIGTERM), so what it printed comes out whole.
+struct Background {
+    pid_t pid = -1;
+    std::string out;
+    mutable std::mutex guard;  // the reader appends to `out` while the test looks into it
+    std::thread reader;
+
+    Background() = default;
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+    ~Background() { end(1); }
+
+    bool holds(const std::string& text) const {
+        return holds_that([&](const std::string& o) { return o.find(text) != std::string::npos; });
+    }
+    template <class Done>
+    bool holds_that(Done done) const {
+        const std::lock_guard<std::mutex> l(guard);
+        return done(out);
+    }
+    // `game --headless --save DIR/nand ARGS` in DIR, standard error joining the output.
+    bool start(const std::filesystem::path& dir, const std::string& args) {
+        int fd = -1;
+        pid = startShell(gameCommand(dir, args, "2>&1"), &fd);
+        if (pid < 0) return false;
+        reader = std::thread([this, fd] {
+            char buf[1 << 16];
+            for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) break;
+                const std::lock_guard<std::mutex> l(guard);
+                out.append(buf, size_t(n));
+            }
+            close(fd);
+        });
+        return true;
+    }
+    // Powered off (SIGKILL when it does not go within `grace_s`), reaped; its exit code or -1.
+    int end(int grace_s = 20) {
+        if (pid <= 0) return -1;
+        kill(pid, SIGTERM);
+        int st = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(grace_s);
+        pid_t got = 0;
+        while ((got = waitpid(pid, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (got == 0) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+        }
+        pid = -1;
+        if (reader.joinable()) reader.join();
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+};
+
+// A frame limit no run reaches: a game of a pair plays until the test has seen what it needs.
+inline constexpr const char* kUnlimited = " --frames 2000000000";
+
+// Games run side by side (each `game --headless --save DIR/nand ARGS` in its own DIR, without a
+// frame limit unless ARGS give one) until `done(games)` holds, within `seconds` of wall time, then powered off; their runs
+// in the order given. Two games' frames hang on each other and on the host's load, so a test of them
+// waits on what it needs, never on a frame count.
+template <class Done>
+inline std::vector<GameRun> runGamesUntil(const std::vector<std::pair<std::filesystem::path, std::string>>& games,
+                                          Done done, int seconds = 240) {
+    std::vector<Background> bg(games.size());
+    std::vector<GameRun> runs(games.size());
+    for (size_t i = 0; i < games.size(); i++)
+        if (!bg[i].start(games[i].first, games[i].second + (games[i].second.find("--frames") == std::string::npos ? kUnlimited : "")))
+            return runs;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done(static_cast<const std::vector<Background>&>(bg)) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (size_t i = 0; i < games.size(); i++) {
+        runs[i].status = bg[i].end();
+        runs[i].out = bg[i].out;
+    }
     return runs;
 }
 
@@ -246,6 +337,7 @@ struct Child {
         if (in >= 0) close(in);
         if (out >= 0) close(out);
         in = out = -1;
+        buf.clear();  // a child started again in this record reads only its own output
         return status;
     }
 };

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -100,6 +101,7 @@ struct Net {
     bool connected = false;
     LinkShare link;
     u64 events = 0;        // grows with everything published for the pump
+    int keepAliveMs = 30000;  // a frame at least this often, so that the service keeps the login
 };
 
 struct State {
@@ -228,6 +230,10 @@ int connectTo(const std::string& hp) {
     return fd;
 }
 
+// The service closes a logged-in game that has said nothing for two minutes; a game in its menus or
+// in a match over the peer link may have nothing to ask for that long.
+std::atomic<int> g_keepAliveMs{30000};
+
 void netMain(Net* n, std::string address) {
     errno = 0;
     int fd = connectTo(address);
@@ -243,6 +249,7 @@ void netMain(Net* n, std::string address) {
         n->events++;
     }
     std::vector<u8> in;
+    auto lastSent = std::chrono::steady_clock::now();
     dwclink::Link* link = nullptr;
     std::string localHost = "127.0.0.1";
     {
@@ -294,6 +301,10 @@ void netMain(Net* n, std::string address) {
             for (auto& [channel, data] : sends) link->send(channel, data.data(), data.size());
             link->service(0);
         }
+        if (fd >= 0 && out.empty() &&
+            std::chrono::steady_clock::now() - lastSent >= std::chrono::milliseconds(n->keepAliveMs))
+            out = Writer().frame(T_KEEP_ALIVE, 0);
+        if (!out.empty()) lastSent = std::chrono::steady_clock::now();
         size_t sent = 0;
         while (fd >= 0 && sent < out.size()) {
             const ssize_t w = send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
@@ -386,6 +397,7 @@ void netMain(Net* n, std::string address) {
 void netStart(State& s) {
     if (s.net) return;
     Net* n = new Net;
+    n->keepAliveMs = g_keepAliveMs.load();
     if (pipe2(n->wake, O_NONBLOCK | O_CLOEXEC) != 0) n->wake[0] = n->wake[1] = -1;
     std::string address = s.service.empty() ? hostOptions().online : s.service;
     if (address.empty()) address = kDwcDefaultService;
@@ -1070,6 +1082,8 @@ int DWC_CheckProfanityProcess() {
     std::lock_guard<std::mutex> l(s.lock);
     return s.profanityState;
 }
+
+void DWCHostSetKeepAlive(int ms) { g_keepAliveMs = ms > 0 ? ms : 30000; }
 
 void DWCHostSetService(const char* hostPort) {
     State& s = st();

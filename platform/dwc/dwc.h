@@ -118,6 +118,9 @@ BOOL DWC_SendUnreliable(u8 aid, const void* buffer, int size);
 
 // Host side: the service's address ("HOST:PORT"; the command line's --online unless set here).
 void DWCHostSetService(const char* hostPort);
+// Tests: how long the connection may stay silent before it tells the service it is still there
+// (30 s unless set; for connections made after the call).
+void DWCHostSetKeepAlive(int ms);
 // Whether the stand-in is searching for a match (a friend list cannot change meanwhile); tests and
 // the match-making calls set it.
 void DWCHostSetSearching(bool searching);

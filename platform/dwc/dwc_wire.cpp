@@ -180,6 +180,7 @@ bool payloadValid(uint8_t type, const uint8_t* p, size_t n) {
         break;
     case T_MATCH_CANCEL:
     case T_PARTNER_GONE:
+    case T_KEEP_ALIVE:
         break;
     default:
         return false;

@@ -47,6 +47,7 @@ enum Type : uint8_t {
     T_MATCH_FOUND = 18,  // push: own AID u8, partner host string (max 63), partner port u32, token u64
     T_MATCH_CANCEL = 19, // empty: leave the search or the match
     T_PARTNER_GONE = 20, // push: empty
+    T_KEEP_ALIVE = 21,   // empty, unanswered: a logged-in game that has said nothing for a while
     T_TYPE_END
 };
 

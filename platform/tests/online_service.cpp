@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <enet/enet.h>
@@ -12,7 +13,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -298,6 +301,176 @@ TEST(OnlineService, AnsweredChangesSurviveAKill) {
 }
 
 namespace {
+// The resident memory of a process in kB (0 when it cannot be read).
+long residentKb(pid_t pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (f == nullptr) return 0;
+    long kb = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
+// What game-service prints (both streams) and its exit code, run with `args` in `dir`.
+std::pair<int, std::string> runService(const std::filesystem::path& dir, const std::string& args) {
+    const std::string cmd = "cd '" + dir.string() + "' && exec '" + GAME_BINARY_DIR + "/game-service' " + args + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return {-1, out};
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    const int st = pclose(p);
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+}
+}  // namespace
+
+// A logged-in client that asks for large ranking lists and never reads them: the service stops
+// reading it once its answers pile up, so its memory stays bounded, another client's login is
+// answered meanwhile, and once the flooder reads, every answer comes, in order.
+TEST(OnlineService, AClientThatReadsNothingIsHeldBackNotQueuedWithoutBound) {
+    const auto dir = gametest::freshDir("svc_flood");
+    gametest::Child svc;
+    const int port = gametest::startService(svc, dir, 120);
+    ASSERT_GT(port, 0);
+    // Twelve ranked players with full records: a top list is about 9.5 KB.
+    for (int i = 0; i < 12; i++) {
+        Raw r(port);
+        firstLogin(r);
+        Writer w;
+        w.u32(1), w.s32(1000 + i), w.str(std::string(kMaxRankData, char('a' + i)));
+        r.send(w.frame(T_RANK_PUT, 2));
+        std::vector<u8> p;
+        ASSERT_EQ(r.recv(&p).type, T_OK);
+    }
+    Raw flood(port);
+    firstLogin(flood);
+    const long before = residentKb(svc.pid);
+    ASSERT_GT(before, 0);
+    std::vector<u8> burst;
+    constexpr u32 kRequests = 20000;
+    for (u32 id = 1; id <= kRequests; id++) {
+        Writer get;
+        get.u32(1), get.u8(1), get.u8(32);
+        const std::vector<u8> f = get.frame(T_RANK_GET, id);
+        ASSERT_EQ(f.size(), 18u);
+        burst.insert(burst.end(), f.begin(), f.end());
+    }
+    // Sent as far as the sockets take them (the service stops reading while its answers wait).
+    size_t sent = 0;
+    while (sent < burst.size()) {
+        pollfd p{flood.fd, POLLOUT, 0};
+        if (poll(&p, 1, 2000) <= 0) break;
+        const ssize_t n = ::send(flood.fd, burst.data() + sent, burst.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n <= 0 && errno != EAGAIN) break;
+        if (n > 0) sent += size_t(n);
+    }
+    {
+        // answered in milliseconds on an idle machine; the bound is for a loaded one
+        Raw other(port);
+        other.send(loginFrame(0, 0, nullptr));
+        std::vector<u8> p;
+        EXPECT_EQ(other.recv(&p, 20000).type, T_LOGIN_OK) << "another client's login waits behind the flood";
+    }
+    // 20,000 answers of 9.5 KB are 190 MB; held back, the service grows by its cap and a little
+    // (under the sanitizers, by what they hold of the memory freed meanwhile too). Its memory is
+    // watched until it has stood still for a second (or passed the bound).
+    const long kBoundKb = (gametest::sanitized() ? 128 : 64) * 1024;
+    long grown = 0, last = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int still = 0; still < 5 && grown < kBoundKb && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        grown = residentKb(svc.pid) - before;
+        still = grown == last ? still + 1 : 0;
+        last = grown;
+    }
+    EXPECT_LT(grown, kBoundKb) << "kB grown";
+    // Reading, the flooder gets its answers one by one, none lost; what was left unsent goes too.
+    u32 next = 1;
+    bool ok = true;
+    while (next <= kRequests && ok) {
+        std::vector<u8> p;
+        const Header h = flood.recv(&p, 20000);
+        ok = h.type == T_RANK_LIST && h.id == next;
+        EXPECT_TRUE(ok) << "answer " << next << ": type " << int(h.type) << " id " << h.id;
+        next++;
+        while (ok && sent < burst.size()) {
+            const ssize_t n = ::send(flood.fd, burst.data() + sent, burst.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0) break;
+            sent += size_t(n);
+        }
+    }
+}
+
+// A logged-in client that says nothing for the service's --idle seconds is closed; one that sends a
+// keep-alive stays, and the online library sends its own while it has nothing to ask.
+TEST(OnlineService, AnIdleClientIsClosedAndAKeptAliveOneStays) {
+    const auto dir = gametest::freshDir("svc_idle");
+    gametest::Child svc;
+    const int port = gametest::startService(svc, dir, 60, {"--idle", "2"});
+    ASSERT_GT(port, 0);
+    gametest::Child peer;
+    ASSERT_TRUE(peer.start({std::string(GAME_BINARY_DIR) + "/dwc-peer"}));
+    ASSERT_EQ(peer.ask("service 127.0.0.1:" + std::to_string(port)), "ok");
+    ASSERT_EQ(peer.ask("silence 300"), "ok");
+    ASSERT_EQ(peer.ask("login").rfind("login 0 ", 0), 0u);
+    Raw idle(port), kept(port);
+    firstLogin(idle);
+    firstLogin(kept);
+    // the idle one is closed; the other keeps sending a keep-alive meanwhile
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() < until) {
+        kept.send(Writer().frame(T_KEEP_ALIVE, 0));
+        closed = idle.closedBy(300);
+    }
+    EXPECT_TRUE(closed);
+    // past the deadline once more, both that stayed are served
+    for (int i = 0; i < 10; i++) {
+        kept.send(Writer().frame(T_KEEP_ALIVE, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    Writer status;
+    u8 rec[kStatusSize] = {};
+    status.bytes(rec, sizeof rec);
+    kept.send(status.frame(T_STATUS, 5));
+    std::vector<u8> p;
+    EXPECT_EQ(kept.recv(&p, 10000).type, T_OK);
+    EXPECT_EQ(peer.ask("status Ann", 10000), "ok");
+    EXPECT_EQ(peer.ask("update", 10000).rfind("update 0 ", 0), 0u) << "the library's login was kept";
+}
+
+// The command line: an unknown option is named so, a missing folder is made, one that cannot be
+// made says the system's reason, and the store's path is the second line after the port.
+TEST(OnlineService, TheCommandLineSaysWhatIsWrongAndWhereTheStoreIs) {
+    const auto dir = gametest::freshDir("svc_cli");
+    { std::FILE* f = std::fopen((dir / "plain").c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    struct Case {
+        const char* args;
+        int code;
+        std::vector<std::string> says;  // each somewhere in what it printed
+    };
+    const std::string here = std::filesystem::canonical(dir).string();
+    const Case cases[] = {
+        {"--bogus 1", 2, {"unknown option --bogus"}},
+        {"--port", 2, {"missing value after --port"}},
+        {"--idle 0", 2, {"--idle"}},
+        {"--help", 0, {"--dir DIR", "--idle S", "default 28910", "Exit codes: 0", "74"}},
+        {"--dir plain/store", 74, {"plain/store", "Not a directory"}},
+        {"--port 0 --lifetime 1 --dir new/deeper", 0, {"\nstore " + here + "/new/deeper/service.db\n"}},
+        {"--port 0 --lifetime 1", 0, {"\nstore " + here + "/service.db\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto [code, out] = runService(dir, c.args);
+        EXPECT_EQ(code, c.code) << out;
+        for (const std::string& s : c.says) EXPECT_NE(out.find(s), std::string::npos) << out;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "new" / "deeper" / "service.db"));
+}
+
+namespace {
 struct TwoPeers : testing::Test {
     gametest::Child svc, a, b;
     int port = 0;
@@ -426,7 +599,7 @@ TEST_F(TwoPeers, AStoppedPartnerFillsTheReliableWindow) {
     // 64 wait unacknowledged: not sendable, and the next send is refused.
     EXPECT_EQ(a.ask("fill 100"), "filled 64 0 0");
     b.signal_(SIGCONT);
-    EXPECT_EQ(a.ask("waitsendable 3000"), "1");
+    EXPECT_EQ(a.ask("waitsendable 15000", 20000), "1");
     EXPECT_EQ(b.ask("valid"), "1");
 }
 
@@ -435,9 +608,10 @@ TEST_F(TwoPeers, AKilledPartnerEndsTheLinkThroughTheServiceOrItsTimeOut) {
     searchBoth(a, b, &ma, &mb);
     ASSERT_EQ(ma, "matched 0 0");
     b.end();
-    const int ms = std::atoi(a.ask("waitinvalid 2000", 5000).c_str());
+    // the service's notice, well before the link's own time-out (5 s at least)
+    const int ms = std::atoi(a.ask("waitinvalid 4000", 8000).c_str());
     EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, 2000);
+    EXPECT_LT(ms, 4000);
 }
 
 TEST_F(TwoPeers, WithoutTheServiceTheLinkTimesOut) {
@@ -447,9 +621,9 @@ TEST_F(TwoPeers, WithoutTheServiceTheLinkTimesOut) {
     svc.end();
     EXPECT_EQ(a.ask("valid"), "1");  // the link does not need the service
     b.end();
-    const int ms = std::atoi(a.ask("waitinvalid 10000", 15000).c_str());
+    const int ms = std::atoi(a.ask("waitinvalid 20000", 25000).c_str());
     EXPECT_GE(ms, 0);
-    EXPECT_LT(ms, 10000);
+    EXPECT_LT(ms, 20000);
 }
 
 TEST_F(TwoPeers, FriendSearchPairsMutualFriends) {

@@ -60,12 +60,11 @@ TEST_F(Connection, LoginSaveAndNicknameCheck) {
         std::snprintf(SavedataSys()->online.nickname, sizeof SavedataSys()->online.nickname, "%s", c.nickname);
         wifi_create();
         std::vector<int> seen = {wifi_func_connect_wificonnection(true)};
-        for (int f = 0; f < 600 && seen.back() > 0; f++) {
+        wifitest::waitFor([&] {
             const int r = wifi_func_connect_wificonnection(false);
             if (r != seen.back()) seen.push_back(r);
-            wifi_loop1();
-            OSSleepMilliseconds(8);
-        }
+            return r <= 0;
+        });
         EXPECT_EQ(seen, c.codes);
         // Later calls: the same failure, or -1 while the error it raised is pending.
         EXPECT_EQ(wifi_func_connect_wificonnection(false), c.error_type != 0 ? -1 : c.codes.back());
@@ -82,19 +81,22 @@ TEST_F(Connection, NicknameCheckOnItsOwn) {
     wifi_create();
     wifi_func_connect_wificonnection(true);
     int r = 1;
-    for (int f = 0; f < 600 && r > 0; f++) r = wifi_func_connect_wificonnection(false), wifi_loop1(), OSSleepMilliseconds(8);
+    wifitest::waitFor([&] { return (r = wifi_func_connect_wificonnection(false)) <= 0; });
     ASSERT_EQ(r, 0);
     app_wk.wifi_flag |= APPW_RANKING_FRESH;
     std::snprintf(SavedataSys()->online.nickname, sizeof SavedataSys()->online.nickname, "%s", "vexlump");
     EXPECT_EQ(wifi_func_check_nickname(true), 3);
-    for (int f = 0; f < 600 && r >= 0 && r != 2; f++) r = wifi_func_check_nickname(false), wifi_loop1(), OSSleepMilliseconds(8);
+    wifitest::waitFor([&] {
+        r = wifi_func_check_nickname(false);
+        return r < 0 || r == 2;
+    });
     EXPECT_EQ(r, -3);
     EXPECT_EQ(wifi_func_check_nickname(false), -3);
     EXPECT_EQ(app_wk.wifi_flag & APPW_RANKING_FRESH, 0u);
     std::snprintf(SavedataSys()->online.nickname, sizeof SavedataSys()->online.nickname, "%s", "Mio");
     wifi_func_check_nickname(true);
     r = 3;
-    for (int f = 0; f < 600 && r == 3; f++) r = wifi_func_check_nickname(false), wifi_loop1(), OSSleepMilliseconds(8);
+    wifitest::waitFor([&] { return (r = wifi_func_check_nickname(false)) != 3; });
     EXPECT_EQ(r, 2);
     EXPECT_EQ(wifi_func_check_nickname(false), 0);  // clean once, then idle
 }

@@ -45,7 +45,7 @@ TEST_F(Matching, AFriendMatchEndsByTheFriendsStatus) {
     wifi_create();
     wifi::CManager* m = gp_wifi;
     ASSERT_EQ(m->Login(), 0);
-    ASSERT_TRUE(frames([&] { return m->GetLoginStatus() == 2; }));
+    ASSERT_TRUE(wifitest::waitFor([&] { return m->GetLoginStatus() == 2; }));
     wifi::CUserData& r = m->roster;
     const u64 mine = r.svdt->my_code, other = dwcwire::friendCode(12), third = dwcwire::friendCode(30);
     ASSERT_EQ(r.AddFriend(2, other), 0);
@@ -87,7 +87,7 @@ TEST_F(Matching, AFriendMatchEndsByTheFriendsStatus) {
         if (got == 2) {
             EXPECT_EQ(wifi_func_matching(-1), -1);
         }
-        EXPECT_TRUE(frames([&] { return m->match.state == 0; }, 100));
+        EXPECT_TRUE(wifitest::waitFor([&] { return m->match.state == 0; }));
     }
 }
 
@@ -102,7 +102,7 @@ TEST_F(Matching, AFriendsInvitationAndLogoutComeThroughTheService) {
     ASSERT_EQ(std::sscanf(peer.ask("login").c_str(), "login 0 %*d %llu", &code), 1);
     wifi_create();
     ASSERT_EQ(gp_wifi->Login(), 0);
-    ASSERT_TRUE(frames([&] { return gp_wifi->GetLoginStatus() == 2; }));
+    ASSERT_TRUE(wifitest::waitFor([&] { return gp_wifi->GetLoginStatus() == 2; }));
     const std::string mine = std::to_string(u64(wifi_func_get_friendcode()));
     ASSERT_EQ(peer.ask("add 0 " + mine), "ok");
     ASSERT_EQ(peer.ask("update").rfind("update 0 ", 0), 0u);
@@ -150,27 +150,31 @@ struct Codes {
     std::vector<s32> list() const { return std::vector<s32>(at, at + count); }
 };
 
+// What a console of its own waits for (the service, the partner) comes in its own time: two
+// processes on a loaded machine run unevenly, so every wait is bounded by wall time alone.
+constexpr int kWaitMs = 60000;
+
 // A console of its own: a new save, logged in with its nickname `which` and team `1 + which` of
 // the master data chosen, as the connection screen and team select leave them.
 bool log_in(int which) {
     wifitest::freshSave();
     wifi_create();
-    if (gp_wifi->Login() != 0 || !wifitest::frames([] { return gp_wifi->GetLoginStatus() == 2; })) return false;
+    if (gp_wifi->Login() != 0 || !wifitest::waitFor([] { return gp_wifi->GetLoginStatus() == 2; }, kWaitMs)) return false;
     gp_wifi->ChangeName(which == 0 ? "Aoi" : "Ben");
     g_Selected.nTeam = 1 + which;
     return true;
 }
 
-// Runs the matching service from `start` to its end (0 or below) within `limit` frames; its end.
-int search(int start, Codes& c, int limit = 1500) {
+// Runs the matching service from `start` to its end (0 or below); its end.
+int search(int start, Codes& c) {
     int got = wifi_func_matching(start);
     c.at[c.count++] = got;
-    wifitest::frames([&] {
+    wifitest::waitFor([&] {
         const int now = wifi_func_matching(0);
         if (now != got && c.count < 12) c.at[c.count++] = now;
         got = now;
         return got <= 0;
-    }, limit);
+    }, kWaitMs);
     return got;
 }
 
@@ -212,8 +216,7 @@ void play_open_search(int which, Seen& s) {
         defs[k].ply_id = 1;
     }
     wifi_func_send_match_setting();
-    // the partner's settings come in its own time: a loaded machine runs the two consoles unevenly
-    wifitest::waitFor([] { return wifi_func_get_match_setting() == 1; }, 20000);
+    wifitest::waitFor([] { return wifi_func_get_match_setting() == 1; }, kWaitMs);
     s.setting = wifi_func_get_match_setting();
     s.renew = g_RivalSideRenewFlag;
     TeamBlock_Write(match_setting.team[other], s.got);
@@ -225,9 +228,7 @@ void play_open_search(int which, Seen& s) {
     }
 
     wifi_func_set_opponent_greeting(which, 40 + which);
-    wifitest::waitFor([&] { return wifi_func_get_opponent_greeting(1 - which) != 0; }, 20000);
-    // the partner may still wait for this console's packets
-    wifitest::frames([] { return false; }, 60);
+    wifitest::waitFor([&] { return wifi_func_get_opponent_greeting(1 - which) != 0; }, kWaitMs);
     for (int i = 0; i < 4; i++) s.greetings[i] = wifi_func_get_opponent_greeting(i);
 }
 
@@ -248,7 +249,7 @@ void play_friend_match(int which, FriendSeen& s) {
     const u64 other = dwcwire::friendCode(wifi_func_get_friendcode() == dwcwire::friendCode(1) ? 2 : 1);
     if (gp_wifi->roster.AddFriend(0, other) != 0) return;
     const int wanted = which == 0 ? FRIEND_MENU_WAITING : FRIEND_MENU_INVITES;
-    wifitest::waitFor([&] { return wifi_func_get_friendstatus(0) == wanted; });
+    wifitest::waitFor([&] { return wifi_func_get_friendstatus(0) == wanted; }, kWaitMs);
     s.status = wifi_func_get_friendstatus(0);
     if (s.status != wanted) return;
     match_setting.rule_flags &= ~MS_RULE_ONLINE;
@@ -260,16 +261,16 @@ void play_friend_match(int which, FriendSeen& s) {
     }
     s.side = s8(match_setting.online[MS_ONLINE_OWN_SIDE]);
     s.hosts = ConnectNum();
-    // the partner may still wait for this console's packets
-    wifitest::frames([] { return false; }, 60);
 }
 
 // A console run in a forked process; what it saw comes back whole or not at all, and the process
-// is ended with the record.
+// is ended with the record. Having told it, the console stays on line (the partner may still wait
+// for its packets) until the test lets it close.
 template <class Report>
 struct Console {
     pid_t pid = -1;
     int fd = -1;
+    int go = -1;  // a byte here lets it close
     Console() = default;
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -279,30 +280,46 @@ struct Console {
             while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         }
         if (fd >= 0) close(fd);
+        if (go >= 0) close(go);
     }
     bool start(void (*play)(int, Report&), int which) {
-        int p[2];
+        int p[2], g[2];
         if (pipe(p) != 0) return false;
+        if (pipe(g) != 0) {
+            close(p[0]), close(p[1]);
+            return false;
+        }
         std::fflush(nullptr);
         pid = fork();
         if (pid == 0) {
             close(p[0]);
+            close(g[1]);
             static Report s;
             play(which, s);
-            wifi_func_close_match();
-            wifi_release();
             const u8* at = reinterpret_cast<const u8*>(&s);
             for (size_t done = 0; done < sizeof s;) {
                 const ssize_t n = write(p[1], at + done, sizeof s - done);
                 if (n <= 0) break;
                 done += size_t(n);
             }
+            // the test's word, or its end (the pipe closes)
+            wifitest::waitFor([&] {
+                pollfd q{g[0], POLLIN, 0};
+                return poll(&q, 1, 0) != 0;
+            }, 10 * kWaitMs);
+            wifi_func_close_match();
+            wifi_release();
             std::fflush(nullptr);
             _exit(0);
         }
         close(p[1]);
+        close(g[0]);
         fd = p[0];
+        go = g[1];
         return pid > 0;
+    }
+    void letClose() {
+        if (go >= 0) (void)!write(go, "x", 1);
     }
     // What it saw, by `until`.
     bool seen(Report& s, std::chrono::steady_clock::time_point until) {
@@ -327,19 +344,21 @@ protected:
         ServiceTest::SetUp();
         serve("wifi_two_consoles");
     }
-    // Both consoles played to their end, within a minute; what each saw.
+    // Both consoles played to their end, within three minutes; what each saw. Neither closes its
+    // match before both have told.
     template <class Report>
     static void playBoth(void (*play)(int, Report&), Report (&seen)[2]) {
         Console<Report> consoles[2];
         for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].start(play, i));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].seen(seen[i], until)) << "console " << i;
+        for (Console<Report>& c : consoles) c.letClose();
     }
 };
 
 // Both consoles go 1 (searching), 2 (matched, waiting), 3 (exchanging), 0; each takes the other's
 // team block and definitions but keeps the local bytes of every player record, and the greetings
-// cross. Bounded by each console's frames and a minute for both.
+// cross. Each wait is bounded by wall time.
 TEST_F(TwoConsoles, AnOpenSearchFindsTheOtherAndTheTeamsAndGreetingsCross) {
     static Seen seen[2];
     ASSERT_NO_FATAL_FAILURE(playBoth(play_open_search, seen));

@@ -63,6 +63,17 @@ void keep(const fs::path& from, const std::string& name) {
     fs::copy_file(from, shots / name, fs::copy_options::overwrite_existing, ec);
 }
 
+// The online match's frames went past the kick-off: the lock-step's check is on and a match state
+// line after it counts a frame.
+bool kicked_off(const std::string& out) {
+    const size_t sync = out.find("WFF_SYNC_CHECK on");
+    if (sync == std::string::npos) return false;
+    int state = -1, frame = 0;
+    for (size_t at = out.find("match state ", sync); at != std::string::npos; at = out.find("match state ", at + 1))
+        std::sscanf(out.c_str() + at, "match state %d frame %d", &state, &frame);
+    return frame > 0;
+}
+
 TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconKickOff) {
     const fs::path root = gametest::freshDir("wifi_menu_run");
     gametest::Child svc;
@@ -74,13 +85,16 @@ TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconKickOff) {
         const fs::path dir = root / ("game" + std::to_string(i));
         fs::create_directories(dir);
         write_script(dir / "script.txt", 1 << 30);
-        std::string args = "--wide --trace --frames 6400 --input script.txt --online 127.0.0.1:" + std::to_string(port);
+        std::string args = "--wide --trace --input script.txt --online 127.0.0.1:" + std::to_string(port);
         // the first game's pictures: the connecting pop-up and the search's animation
         if (i == 0 && kDrawn) args += " --shot 3438:connecting.png --shot 4300:matching.png --draw-shots-only";
         else args += " --no-render";
         games.emplace_back(dir, args);
     }
-    const std::vector<gametest::GameRun> runs = gametest::runGamesSideBySide(games);
+    // both play on until both have kicked off
+    const std::vector<gametest::GameRun> runs = gametest::runGamesUntil(games, [](const auto& bg) {
+        return bg[0].holds_that(kicked_off) && bg[1].holds_that(kicked_off);
+    });
     svc.end();
     ASSERT_EQ(runs.size(), 2u);
     for (int i = 0; i < 2; i++) {
@@ -98,13 +112,8 @@ TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconKickOff) {
         EXPECT_NE(out.find("set teamid 2 ["), std::string::npos);
         // the online match runs: the lock-step's check is on and the match's frames go past the
         // kick-off
-        const size_t sync = out.find("WFF_SYNC_CHECK on");
-        EXPECT_NE(sync, std::string::npos);
-        int state = -1, frame = 0;
-        for (size_t at = out.find("match state ", sync == std::string::npos ? 0 : sync); at != std::string::npos;
-             at = out.find("match state ", at + 1))
-            std::sscanf(out.c_str() + at, "match state %d frame %d", &state, &frame);
-        EXPECT_GT(frame, 0) << "the match step ran no frame after the kick-off";
+        EXPECT_NE(out.find("WFF_SYNC_CHECK on"), std::string::npos);
+        EXPECT_TRUE(kicked_off(out)) << "the match step ran no frame after the kick-off";
     }
     keep(root / "game0" / "connecting.png", "online_connecting.png");
     keep(root / "game0" / "matching.png", "online_matching.png");
@@ -149,79 +158,19 @@ int ask_store(const fs::path& service, const std::string& sql) {
     return n;
 }
 
-// A game run as a child with its output drained by a thread, for a run that ends when the test says:
-// end() asks it to power off (SIGTERM), so what it printed comes out whole.
-struct Background {
-    pid_t pid = -1;
-    std::string out;
-    std::mutex guard;  // the reader appends to `out` while the test looks into it
-    std::thread reader;
-    bool holds(const std::string& text) {
-        const std::lock_guard<std::mutex> l(guard);
-        return out.find(text) != std::string::npos;
-    }
-    bool start(const fs::path& dir, const std::string& args) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        const std::string cmd = gametest::gameCommand(dir, args, "2>&1");
-        std::fflush(nullptr);
-        pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            return false;
-        }
-        reader = std::thread([this, fd = fds[0]] {
-            char buf[1 << 16];
-            for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) break;
-                const std::lock_guard<std::mutex> l(guard);
-                out.append(buf, size_t(n));
-            }
-            close(fd);
-        });
-        return true;
-    }
-    // Powered off (SIGKILL when it does not go within `grace_s`), reaped; its exit code or -1.
-    int end(int grace_s = 20) {
-        if (pid <= 0) return -1;
-        kill(pid, SIGTERM);
-        int st = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(grace_s);
-        pid_t got = 0;
-        while ((got = waitpid(pid, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (got == 0) {
-            kill(pid, SIGKILL);
-            while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
-        }
-        pid = -1;
-        if (reader.joinable()) reader.join();
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    ~Background() { end(1); }
-};
-
 // Nothing waits in real time while a game stays in the menus without a request open, so a game left
 // in its friend list runs through its frames at the host's speed. Codes are the service's profile
 // numbers with check digits, counted from 1 in a fresh store: the invited game logs in first (the
-// first profile), registers the other's code and waits in its friend list over a long window; the
-// inviting one (the second profile) is started once that registration is in the store, so it sees
-// the friend mutual and online on its own registration. The inviting game's frames end the run; the
-// invited one, whose frames hang on the host, is then powered off.
+// first profile), registers the other's code and waits in its friend list, answering the invitation
+// whenever it comes (its script's presses count from the question); the inviting one (the second
+// profile) is started once that registration is in the store, so it sees the friend mutual and online
+// on its own registration. With `frames` the inviting game's frames end the run; else both play until
+// both have printed `until_both`. The invited one is powered off at the end.
 struct FriendRun {
     gametest::GameRun inviting, invited;
     bool staggered = false;  // the invited game's registration reached the store in time
 };
-FriendRun run_friends(const fs::path& root, int frames, const std::string& shots, const char* invited_until = nullptr) {
+FriendRun run_friends(const fs::path& root, int frames, const std::string& shots, const char* until_both = nullptr) {
     const fs::path service = root / "service";
     FriendRun fr;
     gametest::Child svc;
@@ -234,21 +183,23 @@ FriendRun run_friends(const fs::path& root, int frames, const std::string& shots
     fs::create_directories(invited);
     write_script(inviting / "script.txt", 3600, "friend_match_script_a.txt");
     write_script(invited / "script.txt", 3600, "friend_match_script_b.txt");
-    Background b;
-    if (!b.start(invited, "--frames 60000 --no-render" + common)) return fr;
+    gametest::Background b, a;
+    if (!b.start(invited, std::string("--no-render") + gametest::kUnlimited + common)) return fr;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (ask_store(service, "SELECT COUNT(*) FROM friends WHERE owner=1 AND friend=2") < 1 &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     fr.staggered = ask_store(service, "SELECT COUNT(*) FROM profiles") == 1 &&
                    ask_store(service, "SELECT COUNT(*) FROM friends WHERE owner=1 AND friend=2") == 1;
-    if (fr.staggered) {
+    if (fr.staggered && frames > 0) {
         const std::string drawn = kDrawn && !shots.empty() ? shots + " --draw-shots-only" : " --no-render";
         fr.inviting = gametest::runGame(inviting, "--frames " + std::to_string(frames) + drawn + common);
-        // The invited one runs its own frames: it is let reach what the test reads (a minute at most).
-        const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (invited_until != nullptr && !b.holds(invited_until) && std::chrono::steady_clock::now() < by)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } else if (fr.staggered && a.start(inviting, std::string("--no-render") + gametest::kUnlimited + common)) {
+        const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+        while (!(a.holds(until_both) && b.holds(until_both)) && std::chrono::steady_clock::now() < by)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        fr.inviting.status = a.end();
+        fr.inviting.out = a.out;
     }
     fr.invited.status = b.end();
     fr.invited.out = b.out;
@@ -312,7 +263,7 @@ std::vector<RankRow> last_ranking_list(const std::string& out, size_t from) {
 // host. Both games' downloads wait half a second, so that both uploads are in them.
 TEST(OnlineMenuRun, AFriendInvitedInFriendSelectPlaysToFullTimeAndBothFindEachOtherInTheRanking) {
     const fs::path root = gametest::freshDir("wifi_friend_match");
-    const FriendRun fr = run_friends(root, 12500, "", "ranking list 1 row");
+    const FriendRun fr = run_friends(root, 0, "", "ranking list 1 row");
     ASSERT_TRUE(fr.staggered) << "the invited game's registration never came";
     const std::string* outs[2] = {&fr.inviting.out, &fr.invited.out};
     EXPECT_EQ(fr.inviting.status, 0) << fr.inviting.out.substr(fr.inviting.out.size() > 3000 ? fr.inviting.out.size() - 3000 : 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -62,8 +63,11 @@ protected:
         SavingInfo_Exec();
         return on;
     }
+    // Frames until `cond`: `max` of them, and while the service has not answered (its process runs
+    // in its own time on a loaded machine) as many more as a minute of wall time takes.
     bool until(const std::function<bool()>& cond, int max = 600) {
-        for (int i = 0; i < max; i++) {
+        const auto patient = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (int i = 0; i < max || ((app_wk.wifi_flag & 0x2) && std::chrono::steady_clock::now() < patient); i++) {
             if (cond()) return true;
             if (!frame()) return cond();
             if (app_wk.wifi_flag & 0x2) OSSleepMilliseconds(4);  // the service answers in its own time

@@ -36,7 +36,7 @@ protected:
         app_wk.game_param_num = s32(params.size() / 4);
         wifi_create();
         ASSERT_EQ(gp_wifi->Login(), 0);
-        ASSERT_TRUE(frames([&] { return gp_wifi->GetLoginStatus() == 2; }));
+        ASSERT_TRUE(wifitest::waitFor([&] { return gp_wifi->GetLoginStatus() == 2; }));
         w->flag = MWF_LOGIN;
     }
     void TearDown() override {
@@ -59,11 +59,11 @@ TEST_F(MenuService, ASearchNobodyAnswersEndsByTheMatchingTime) {
     match_setting.rule_flags = MS_RULE_ONLINE;
     match_setting.online[MS_ONLINE_MATCH_TYPE] = 1;
     w->task.Push(MenuWiFi_Task_Matching, &w->task);
-    // a second of searching, then the close; bounded by ten
-    EXPECT_TRUE(frames([&] {
+    // a second of searching, then the close
+    EXPECT_TRUE(wifitest::waitFor([&] {
         w->task.Update();
         return w->task.entries[w->task.top].step != MenuWiFi_Task_Matching;
-    }, 600));
+    }));
     EXPECT_EQ(w->task.entries[w->task.top].step, MenuWiFi_Task_MatchingError);
     EXPECT_EQ(MenuWiFi_GetMatchingError(), 7402);
     EXPECT_EQ(w->flag & (MWF_NEXT | MWF_BACK | MWF_MATCHING), MWF_BACK);
@@ -158,13 +158,10 @@ TEST_F(ConnectionScreen, AListedNicknameIsRefusedAtConnection) {
         w.flag = first ? MWF_FIRST_CONNECT : 0;
         wifi_create();
         w.task.Push(WIFI_CONNECTION::Task_Main, &w.task);
-        bool left = false;
-        for (int f = 0; f < 600 && !left; f++) {
+        const bool left = wifitest::waitFor([&] {
             w.task.Update();
-            left = c->task.entries[c->task.top].step == WIFI_CONNECTION::Task_ConnectError;
-            wifi_loop1();
-            OSSleepMilliseconds(8);
-        }
+            return c->task.entries[c->task.top].step == WIFI_CONNECTION::Task_ConnectError;
+        });
         ASSERT_TRUE(left);
         EXPECT_EQ(w.flag & (MWF_LOGIN | MWF_NAME_REJECTED | MWF_NAME_REPLACED | MWF_NEXT | MWF_BACK),
                   MWF_LOGIN | MWF_NAME_REJECTED | MWF_NAME_REPLACED | MWF_NEXT);

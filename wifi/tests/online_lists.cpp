@@ -25,6 +25,7 @@
 #include "platform/dwc/dwc.h"
 #include "platform/host/faults.h"
 #include "platform/nw4r/snd/snd_host.h"
+#include "wifi/tests/service_test.h"
 #include "ui/HelpBar.h"
 #include "ui/TitleBar.h"
 #include "ui/tests/menu_testing.h"
@@ -160,6 +161,18 @@ protected:
         return ids;
     }
     // Frames until `step` runs on top of `t` (at most `max`).
+    // Frames until `done`, which waits on the service's answers: bounded by wall time.
+    template <class Done>
+    bool served(Done done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wifitest::kAnswerMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            frame();
+            OSSleepMilliseconds(2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     bool until(const cTASK& t, TASK_STEP step, int max = 200) {
         for (int i = 0; i < max; i++) {
             if (!t.IsEmpty() && t.entries[t.top].step == step) return true;
@@ -222,8 +235,7 @@ protected:
         rk->own.time = played ? time : 0;
         wifi_create();
         ASSERT_EQ(gp_wifi->Login(), 0);
-        for (int f = 0; f < 600 && gp_wifi->GetLoginStatus() != 2; f++) wifi_loop1(), OSSleepMilliseconds(16);
-        ASSERT_EQ(gp_wifi->GetLoginStatus(), 2);
+        ASSERT_TRUE(wifitest::waitFor([] { return gp_wifi->GetLoginStatus() == 2; }));
         gp_wifi->roster.Save();
         m->flag |= MWF_LOGIN;
     }
@@ -233,10 +245,7 @@ protected:
         rl()->task.Clear();
         open(RL::Task_Confirm);
         // the refresh ends by pushing the list, or by leaving the stack empty when it failed
-        for (int f = 0; f < 1500 && !m->task.IsEmpty() && m->task.entries[m->task.top].step != RL::Task_Main; f++) {
-            frame();
-            OSSleepMilliseconds(2);
-        }
+        served([&] { return m->task.IsEmpty() || m->task.entries[m->task.top].step == RL::Task_Main; });
         ASSERT_FALSE(m->task.IsEmpty()) << "the refresh failed";
         ASSERT_TRUE(until(rl()->task, RL::Task_Loop));
         frame();
@@ -574,8 +583,7 @@ TEST_F(OnlineLists, FailedRefreshLeadsTheErrorFlowToTheOwnRecord) {
     login("Mid", 8400, true);
     hostFaultSet("dwc.rnk", DWC_RNK_IN_ERROR, 1);
     open(RL::Task_Confirm);
-    for (int f = 0; f < 600 && !m->task.IsEmpty(); f++) frame(), OSSleepMilliseconds(2);
-    ASSERT_TRUE(m->task.IsEmpty());
+    ASSERT_TRUE(served([&] { return m->task.IsEmpty(); }));
     EXPECT_NE(m->flag & MWF_RANKING_USE, 0u);
     ASSERT_TRUE(wifi_func_chk_error()) << "the menus' error check takes it";
     // as the menus' main task does

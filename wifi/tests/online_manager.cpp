@@ -45,15 +45,11 @@ protected:
         if (pool) klvMemFree(pool);
     }
     void serve() { ServiceTest::serve("wifi_online", words()); }
-    // Frames of the main loop (the login thread runs while the frame waits) until `done` or 600.
+    // Frames of the main loop (the login thread runs while the frame waits) until `done`, bounded
+    // by wall time: the answers come from the service's process.
     template <class Done>
     bool frames(Done done) {
-        for (int f = 0; f < 600; f++) {
-            if (done()) return true;
-            wifi_loop1();
-            OSSleepMilliseconds(16);
-        }
-        return done();
+        return wifitest::waitFor(done);
     }
     u8* pool = nullptr;
 };

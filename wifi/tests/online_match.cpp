@@ -1,6 +1,8 @@
 // Two games on 127.0.0.1 find each other through game-service and play in lock-step: both hash
 // every lock-step frame alike and share the seed; a byte flipped on one console is found and
-// repaired by the reset, after which both hash alike again. Each run is bounded by its frames.
+// repaired by the reset, after which both hash alike again. The games play without a frame limit
+// until the test has seen what it needs (a line printed, lock-step frames hashed), bounded by wall
+// time: two games' frames hang on each other and on the host's load.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,9 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Console frames of each game: the boot, the search, the match's set-up and about 600 lock-step
-// frames (the sanitizer build stops sooner).
-const int kFrames = gametest::sanitized() ? 1900 : 2600;
+// Lock-step frames both games hash before a plain run ends (the sanitizer build stops sooner).
+const size_t kLockStep = gametest::sanitized() ? 400 : 600;
 
 // A hash line's key: which start of the lock-step it belongs to (a kick-off after the sync was off
 // starts it again, the relative frames from 0) and its relative frame.
@@ -51,7 +52,24 @@ struct Pair {
     std::map<Key, std::string> hash[2];
 };
 
-Pair play(const std::string& name, const std::string& extra, int frames = kFrames) {
+size_t line_count(const fs::path& f) {
+    std::ifstream in(f);
+    size_t n = 0;
+    for (std::string l; std::getline(in, l);) n++;
+    return n;
+}
+
+// Both games have hashed `n` lock-step frames.
+struct Hashed {
+    size_t n;
+    bool operator()(const Pair& p, const std::vector<gametest::Background>&) const {
+        return line_count(p.dir[0] / "h.txt") >= n && line_count(p.dir[1] / "h.txt") >= n;
+    }
+};
+
+// Two games search for each other and play until `enough(pair, games)` holds.
+template <class Enough>
+Pair play(const std::string& name, const std::string& extra, Enough enough) {
     Pair p;
     const fs::path root = gametest::freshDir(name);
     gametest::Child svc;
@@ -64,12 +82,11 @@ Pair play(const std::string& name, const std::string& extra, int frames = kFrame
         p.dir[i] = root / ("game" + std::to_string(i));
         fs::create_directories(p.dir[i]);
         // The home console's seed comes from its calendar: both runs start it at one fixed moment.
-        games.emplace_back(p.dir[i], "--no-render --trace --clock '2012-01-01 10:00:00' --frames " +
-                                         std::to_string(frames) + " --online 127.0.0.1:" +
+        games.emplace_back(p.dir[i], "--no-render --trace --clock '2012-01-01 10:00:00' --online 127.0.0.1:" +
                                          std::to_string(port) + " --online-match " + std::to_string(i + 1) +
                                          " --state-hash h.txt " + extra);
     }
-    p.runs = gametest::runGamesSideBySide(games);
+    p.runs = gametest::runGamesUntil(games, [&](const std::vector<gametest::Background>& bg) { return enough(p, bg); });
     svc.end();
     for (int i = 0; i < 2; i++) p.hash[i] = hashes(p.dir[i] / "h.txt");
     return p;
@@ -107,19 +124,12 @@ std::string said(const std::vector<Key>& d) {
     return d.empty() ? "none" : "start " + std::to_string(d.front().first) + " frame " + std::to_string(d.front().second);
 }
 
-size_t line_count(const fs::path& f) {
-    std::ifstream in(f);
-    size_t n = 0;
-    for (std::string l; std::getline(in, l);) n++;
-    return n;
-}
-
 // One game is killed once both have played some lock-step frames: the other runs on alone, finds
 // the partner gone (the service's notice leaves it the only host), and leaves the match by its
 // time-out dialog for the error program, without a result line for a match that was never finished:
-// the result asked for cannot be given, a failed run. Its OK is pressed over the dialog from a frame
-// the partner never reaches. Bounded by the frames and a minute of wall time for the kill; the
-// survivor has more frames than its partner.
+// the result asked for cannot be given, a failed run. Its OK is pressed over the dialog, again and
+// again from a frame the partner has passed. Neither has a frame limit: the test ends the survivor
+// once it has left for the error program, bounded by wall time.
 TEST(OnlineMatch, APartnerKilledMidMatchEndsTheOtherThroughItsError) {
     const fs::path root = gametest::freshDir("online_match_kill");
     gametest::Child svc;
@@ -132,30 +142,34 @@ TEST(OnlineMatch, APartnerKilledMidMatchEndsTheOtherThroughItsError) {
         dir[i] = root / ("game" + std::to_string(i));
         fs::create_directories(dir[i]);
         words[i] = {"--headless", "--save", (dir[i] / "nand").string(), "--no-render", "--trace", "--clock",
-                    "2012-01-01 10:00:00", "--frames", std::to_string(kFrames + i * 1500), "--online",
+                    "2012-01-01 10:00:00", "--frames", "2000000000", "--online",
                     "127.0.0.1:" + std::to_string(port), "--online-match", std::to_string(i + 1), "--state-hash",
                     (dir[i] / "h.txt").string()};
     }
     {
+        // the victim is killed after 150 lock-step frames, some way past its first 1,000 frames
         std::ofstream press(dir[1] / "ok.txt");
-        for (int f = kFrames + 100; f < kFrames + 1490; f += 10) press << f << " 0 A\n" << f + 2 << " 0 -\n";
+        for (int f = 1000; f < 100000; f += 10) press << f << " 0 A\n" << f + 2 << " 0 -\n";
     }
     words[1].insert(words[1].end(), {"--input", (dir[1] / "ok.txt").string()});
-    gametest::GameRun survivor;
-    std::thread other([&] {
-        std::string line;
-        for (size_t k = 3; k < words[1].size(); k++) line += " '" + words[1][k] + "'";
-        survivor = gametest::runGame(dir[1], line);
-    });
+    gametest::Background other;
+    std::string line;
+    for (size_t k = 3; k < words[1].size(); k++) line += " '" + words[1][k] + "'";
+    ASSERT_TRUE(other.start(dir[1], line));
     gametest::Child victim;
     std::vector<std::string> argv = {std::string(GAME_BINARY_DIR) + "/game"};
     argv.insert(argv.end(), words[0].begin(), words[0].end());
     ASSERT_TRUE(victim.start(argv));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     size_t played = 0;
     while ((played = line_count(dir[0] / "h.txt")) < 150 && std::chrono::steady_clock::now() < until) victim.line(100);
     victim.end(SIGKILL);
-    other.join();
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!other.holds("mchg start H:1 L:28") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gametest::GameRun survivor;
+    survivor.status = other.end();
+    survivor.out = other.out;
     svc.end();
     ASSERT_GE(played, 150u) << "the victim never reached the lock-step";
     EXPECT_EQ(survivor.status, 74) << survivor.out;
@@ -172,7 +186,7 @@ TEST(OnlineMatch, APartnerKilledMidMatchEndsTheOtherThroughItsError) {
 TEST(OnlineMatch, TwoGamesPlayInLockStepWithOneSeedAndAlikeHashes) {
     for (const char* link : {"", "--fault net.delay=60"}) {
         SCOPED_TRACE(*link ? link : "no faults");
-        const Pair p = play("online_match_plain", link);
+        const Pair p = play("online_match_plain", link, Hashed{kLockStep});
         expect_frame_limited(p);
         for (int i = 0; i < 2; i++) {
             EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
@@ -194,7 +208,10 @@ TEST(OnlineMatch, TwoGamesPlayInLockStepWithOneSeedAndAlikeHashes) {
 // both reach full time with one result. A console whose frames are held under the result screen
 // never gets past half time.
 TEST(OnlineMatch, AWholeMatchPassesHalfTimesResultScreenAndEndsAtFullTimeOnBoth) {
-    const Pair p = play("online_match_whole", "--fault match.clock=300", 3200);
+    // each prints its result at full time and powers off
+    const Pair p = play("online_match_whole", "--fault match.clock=300", [](const Pair&, const auto& bg) {
+        return bg[0].holds("result: ") && bg[1].holds("result: ");
+    });
     std::string result[2];
     for (int i = 0; i < 2; i++) {
         SCOPED_TRACE(i);
@@ -219,7 +236,8 @@ TEST(OnlineMatch, AWholeMatchPassesHalfTimesResultScreenAndEndsAtFullTimeOnBoth)
 }
 
 TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
-    const Pair p = play("online_match_poke", "--fault match.poke=600");
+    // the flip at 600, its reset and the hashes alike again well after it
+    const Pair p = play("online_match_poke", "--fault match.poke=600", Hashed{kLockStep + 500});
     int poked = -1;
     size_t found = 0;  // the reset is one: either console or both at once find the flip, once
     expect_frame_limited(p);
@@ -253,10 +271,13 @@ TEST(OnlineMatch, AFlippedByteIsFoundAndTheResetRealignsBoth) {
 }
 
 // The AID 1 game leaves mid-match as its pause menu's leave does: its 1100 ends the other's match by
-// the dropout, a forced end with its result line, while the leaver waits on its own notice to the
-// end of its frames and, without a result, fails.
+// the dropout, a forced end with its result line, while the leaver waits on its own notice until the
+// test ends it and, without a result, fails.
 TEST(OnlineMatch, ALeaveFromThePauseEndsThePartnersMatchByTheDropout) {
-    const Pair p = play("online_match_leave", "--fault match.leave=300");
+    // the partner's forced end gives its result line
+    const Pair p = play("online_match_leave", "--fault match.leave=300", [](const Pair&, const auto& bg) {
+        return bg[0].holds("result: ") || bg[1].holds("result: ");
+    });
     int leaver = -1;
     for (int i = 0; i < 2; i++) {
         EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
@@ -279,7 +300,14 @@ TEST(OnlineMatch, ALeaveFromThePauseEndsThePartnersMatchByTheDropout) {
 // lock-step until the partner goes, then ends on its lost-partner notice, which nobody is there to
 // answer, without a result.
 TEST(OnlineMatch, EveryRefusedPacketOfAHostilePartnerIsNamedAndDropped) {
-    const Pair p = play("online_match_rogue", "--fault match.rogue=300");
+    static const char* const kRefused[] = {
+        "wifi cmd 4 rejected: piece outside the transfer", "wifi cmd 4 rejected: split message inside a split message",
+        "wifi cmd 1011 rejected: outside phase 14",
+        "wifi cmd 1007 rejected: outside phase 2", "wifi cmd 101 rejected: nickname without NUL",
+        "wifi cmd 1002 rejected: pad count outside 0-3", "wifi cmd 1015 rejected: count below 0",
+        "wifi cmd 203 rejected: wrong payload size", "wifi cmd 103 rejected: length 100 outside the datagram"};
+    const Pair p = play("online_match_rogue", "--fault match.rogue=300",
+                        [](const Pair&, const auto& bg) { return bg[0].holds("exit: ") && bg[1].holds("exit: "); });
     int rogue = -1;
     for (int i = 0; i < 2; i++)
         if (!lines_with(p.runs[size_t(i)].out, "match rogue frame 300").empty()) rogue = i;
@@ -288,13 +316,7 @@ TEST(OnlineMatch, EveryRefusedPacketOfAHostilePartnerIsNamedAndDropped) {
     EXPECT_EQ(victim.status, 74) << victim.out;
     EXPECT_EQ(lines_with(victim.out, "game: --online-match: ").size(), 1u) << victim.out;
     EXPECT_EQ(lines_with(victim.out, "match abandoned").size(), 1u) << "the notice's outcome";
-    for (const char* line : {"wifi cmd 4 rejected: piece outside the transfer",
-                             "wifi cmd 4 rejected: split message inside a split message", "wifi cmd 1011 rejected: outside phase 14",
-                             "wifi cmd 1007 rejected: outside phase 2", "wifi cmd 101 rejected: nickname without NUL",
-                             "wifi cmd 1002 rejected: pad count outside 0-3", "wifi cmd 1015 rejected: count below 0",
-                             "wifi cmd 203 rejected: wrong payload size",
-                             "wifi cmd 103 rejected: length 100 outside the datagram"})
-        EXPECT_EQ(lines_with(victim.out, line).size(), 1u) << line;
+    for (const char* line : kRefused) EXPECT_EQ(lines_with(victim.out, line).size(), 1u) << line;
     EXPECT_TRUE(lines_with(victim.out, "Sync Error").empty()) << "nothing of them reached the match";
     EXPECT_TRUE(lines_with(victim.out, "result:").empty()) << "the partner went before full time";
     int common = 0;
@@ -349,7 +371,7 @@ TEST(OnlineMatch, ATeamOutsideTheTableOrNoFramesForTheMatchAreRefused) {
 TEST(OnlineMatch, ALossyLinkInBothDirectionsKeepsTheLockStep) {
     const std::string faults =
         "--fault net.loss=10 --fault net.delay=20 --fault net.jitter=20 --fault net.reorder=10 --fault net.dup=5";
-    const Pair p = play("online_match_lossy", faults);
+    const Pair p = play("online_match_lossy", faults, Hashed{kLockStep / 2});
     expect_frame_limited(p);
     for (int i = 0; i < 2; i++) EXPECT_TRUE(lines_with(p.runs[size_t(i)].out, "Sync Error").empty()) << "no reset";
     int common = 0;

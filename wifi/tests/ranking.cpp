@@ -70,16 +70,14 @@ protected:
         wifi_create();
         wifi::CManager* m = gp_wifi;
         if (m->Login() != 0) return 99;
-        for (int f = 0; f < 600 && m->GetLoginStatus() != 2; f++) wifi_loop1(), OSSleepMilliseconds(16);
-        if (m->GetLoginStatus() != 2) return 98;
+        if (!wifitest::waitFor([&] { return m->GetLoginStatus() == 2; })) return 98;
         m->roster.Save();
         wifi_func_ranking(true, true);
         int r = 1;
-        for (int f = 0; f < 600 && r > 0; f++) {
+        wifitest::waitFor([&] {
             r = wifi_func_ranking(false, true);
-            wifi_loop1();
-            OSSleepMilliseconds(4);
-        }
+            return r <= 0;
+        });
         wifi_release();
         return r;
     }

@@ -34,11 +34,15 @@ bool frames(Done done, int limit = 600) {
     return done();
 }
 
+// How long a test waits for what another process (the service, a partner) answers: generous, as a
+// loaded machine runs the processes unevenly.
+constexpr int kAnswerMs = 60000;
+
 // Frames of the main loop until `done`, for up to `ms` of wall time: under the virtual clock a
 // frame takes none, and what the service tells unasked (a friend's presence and status) comes in
 // its own time. Each frame still sleeps on the game's clock, so that its threads run.
 template <class Done>
-bool waitFor(Done done, int ms = 10000) {
+bool waitFor(Done done, int ms = kAnswerMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -36,6 +37,12 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr int kExitDir = 74;
 constexpr int kLoginDeadlineMs = 5000;
+constexpr long kIdleSeconds = 120;
+// Answers queued for a client that does not read them: past the first its requests wait unread (the
+// socket's own buffers then hold the client back), past the second (pushes that others' requests
+// cause) it is closed.
+constexpr size_t kOutPause = 1 << 20;
+constexpr size_t kOutClose = 4 << 20;
 constexpr int32_t kRefused = -20101;
 constexpr int kSaltSize = 16;
 constexpr int32_t kMaxRankScore = 999999;
@@ -55,8 +62,14 @@ public:
     ~Store() {
         if (db_) sqlite3_close(db_);
     }
-    bool open(const std::string& path) {
-        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) return false;
+    // false with the reason: the system's where it has one
+    bool open(const std::string& path, std::string* why) {
+        const bool ok = sqlite3_open(path.c_str(), &db_) == SQLITE_OK && ready();
+        if (!ok && db_ == nullptr) *why = "out of memory";
+        else if (!ok) *why = sqlite3_system_errno(db_) != 0 ? std::strerror(sqlite3_system_errno(db_)) : sqlite3_errmsg(db_);
+        return ok;
+    }
+    bool ready() {
         sqlite3_busy_timeout(db_, 2000);
         return exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=NORMAL") &&
                exec("CREATE TABLE IF NOT EXISTS profiles(pid INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -110,6 +123,7 @@ enum Search { S_IDLE, S_OPEN, S_FRIENDS, S_PROPOSED, S_MATCHED };
 struct Client {
     int fd = -1;
     int64_t since = 0;
+    int64_t heard = 0;  // when its last whole frame came
     uint32_t pid = 0;  // 0 until logged in
     std::vector<uint8_t> in, out;
     bool closing = false;  // close once the queued answer is written
@@ -139,14 +153,18 @@ public:
     std::map<int, Client> clients;   // by descriptor
     std::map<uint32_t, Presence> presence;
 
+    int64_t idleMs = kIdleSeconds * 1000;  // a logged-in client that sends nothing for this long is closed
+
     void serve(int listener, int64_t deadline);
 
 private:
     void accept(int listener);
     void readFrom(Client& c);
+    void handleFrames(Client& c);
     bool handle(Client& c, const Header& h, const uint8_t* p);
     void drop(int fd, const char* why);
     void send(Client& c, uint8_t type, uint32_t id, const Writer& w) {
+        if (c.out.size() > kOutClose) return;  // closed below, once the loop comes round
         const std::vector<uint8_t> f = w.frame(type, id);
         c.out.insert(c.out.end(), f.begin(), f.end());
     }
@@ -320,7 +338,7 @@ void Service::accept(int listener) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     Client c;
     c.fd = fd;
-    c.since = nowMs();
+    c.since = c.heard = nowMs();
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
     char host[INET6_ADDRSTRLEN] = "127.0.0.1";
@@ -336,11 +354,10 @@ void Service::accept(int listener) {
 
 void Service::readFrom(Client& c) {
     uint8_t buf[8192];
-    for (;;) {
+    while (c.in.size() <= kHeaderSize + kMaxPayload) {
         const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
         if (n > 0) {
             c.in.insert(c.in.end(), buf, buf + n);
-            if (c.in.size() > kHeaderSize + kMaxPayload + sizeof buf) break;
             continue;
         }
         if (n == 0) return drop(c.fd, nullptr);
@@ -348,14 +365,20 @@ void Service::readFrom(Client& c) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;
         return drop(c.fd, "read failed");
     }
+    handleFrames(c);
+}
+
+// The whole frames read so far, while the client takes its answers.
+void Service::handleFrames(Client& c) {
     const int fd = c.fd;
     size_t used = 0;
-    while (clients.count(fd) && !c.closing && c.in.size() - used >= kHeaderSize) {
+    while (clients.count(fd) && !c.closing && c.out.size() < kOutPause && c.in.size() - used >= kHeaderSize) {
         Header h;
         if (!readHeader(c.in.data() + used, &h)) return drop(fd, "malformed frame header");
         if (c.in.size() - used < kHeaderSize + h.length) break;
         const uint8_t* p = c.in.data() + used + kHeaderSize;
         if (!payloadValid(h.type, p, h.length)) return drop(fd, "malformed frame payload");
+        c.heard = nowMs();
         if (!handle(c, h, p)) return;
         used += kHeaderSize + h.length;
     }
@@ -364,6 +387,7 @@ void Service::readFrom(Client& c) {
 
 bool Service::handle(Client& c, const Header& h, const uint8_t* p) {
     Reader r(p, h.length);
+    if (h.type == T_KEEP_ALIVE) return true;  // it only counts as heard
     if (c.pid == 0 && h.type != T_LOGIN) {
         drop(c.fd, "request before login");
         return false;
@@ -630,7 +654,9 @@ void Service::serve(int listener, int64_t deadline) {
     while (!g_stop && (deadline < 0 || nowMs() < deadline)) {
         std::vector<pollfd> fds;
         fds.push_back({listener, POLLIN, 0});
-        for (auto& [fd, c] : clients) fds.push_back({fd, short(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
+        // A client with a full queue of answers is not read until it takes them.
+        for (auto& [fd, c] : clients)
+            fds.push_back({fd, short((c.out.size() < kOutPause ? POLLIN : 0) | (c.out.empty() ? 0 : POLLOUT)), 0});
         const int n = poll(fds.data(), fds.size(), 100);
         if (n < 0 && errno != EINTR) break;
         if (fds[0].revents & POLLIN) accept(listener);
@@ -639,10 +665,12 @@ void Service::serve(int listener, int64_t deadline) {
             if (it == clients.end()) continue;
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readFrom(it->second);
         }
-        // Write what is queued; close those that are done or late.
+        // Write what is queued; close those that are done, late, idle or that take nothing.
         const int64_t now = nowMs();
-        std::vector<int> gone;
+        std::vector<std::pair<int, const char*>> gone;
+        std::vector<int> resume;
         for (auto& [fd, c] : clients) {
+            const bool paused = c.out.size() >= kOutPause;
             while (!c.out.empty()) {
                 const ssize_t w = ::send(fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
                 if (w > 0) {
@@ -655,10 +683,18 @@ void Service::serve(int listener, int64_t deadline) {
                 c.out.clear();
                 break;
             }
-            if (c.closing && c.out.empty()) gone.push_back(fd);
-            else if (c.pid == 0 && now - c.since > kLoginDeadlineMs) gone.push_back(fd);
+            if (c.closing && c.out.empty()) gone.emplace_back(fd, "refused");
+            else if (c.out.size() > kOutClose) gone.emplace_back(fd, "does not read its answers");
+            else if (c.pid == 0 && now - c.since > kLoginDeadlineMs) gone.emplace_back(fd, "no login within 5 s");
+            else if (c.pid != 0 && now - c.heard > idleMs) gone.emplace_back(fd, "idle");
+            else if (paused && c.out.size() < kOutPause) resume.push_back(fd);
         }
-        for (int fd : gone) drop(fd, clients[fd].closing ? "refused" : "no login within 5 s");
+        for (auto& [fd, why] : gone) drop(fd, why);
+        // Requests read before a client's queue filled are taken once it has drained.
+        for (int fd : resume) {
+            auto it = clients.find(fd);
+            if (it != clients.end()) handleFrames(it->second);
+        }
     }
     while (!clients.empty()) drop(clients.begin()->first, nullptr);
 }
@@ -672,23 +708,65 @@ bool parseInt(const char* s, long lo, long hi, long* out) {
     return true;
 }
 
-int usage(const char* why) {
-    std::fprintf(stderr, "game-service: %s\nusage: game-service [--listen ADDR] [--port N] [--dir DIR] [--words FILE] [--lifetime S]\n", why);
+constexpr const char* kUsage = "usage: game-service [--listen ADDR] [--port N] [--dir DIR] [--words FILE] [--lifetime S] [--idle S]";
+
+int usage(const std::string& why) {
+    std::fprintf(stderr, "game-service: %s\n%s (--help says more)\n", why.c_str(), kUsage);
     return kExitUsage;
+}
+
+void help() {
+    std::printf("%s\n"
+                "The online service the games log in to (game --online ADDR:PORT). It prints the port it\n"
+                "listens on as its first line and where its store is as the second.\n"
+                "  --listen ADDR   the address to listen on (default 127.0.0.1)\n"
+                "  --port N        the TCP port, 0 for a free one (default 28910)\n"
+                "  --dir DIR       the folder of the store service.db, made when missing (default: the\n"
+                "                  current folder)\n"
+                "  --words FILE    the name check's words, one a line (default: none listed)\n"
+                "  --lifetime S    end after S seconds (default: run until SIGINT or SIGTERM)\n"
+                "  --idle S        close a logged-in game that sends nothing for S seconds (default %ld)\n"
+                "Exit codes: 0 ended, 2 bad command line or address, 74 DIR not usable.\n",
+                kUsage, kIdleSeconds);
+}
+
+// DIR made when missing (as the game makes its save folder), then its store opened; false with the
+// reason said.
+bool openStore(Store& store, const std::string& dir, std::string* path) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "game-service: cannot make the folder %s: %s\n", dir.c_str(), ec.message().c_str());
+        return false;
+    }
+    if (!std::filesystem::is_directory(dir, ec)) {
+        std::fprintf(stderr, "game-service: %s is not a folder\n", dir.c_str());
+        return false;
+    }
+    *path = (std::filesystem::absolute(dir, ec) / "service.db").lexically_normal().string();
+    if (ec) *path = dir + "/service.db";
+    std::string why;
+    if (!store.open(*path, &why)) {
+        std::fprintf(stderr, "game-service: cannot use the store %s: %s\n", path->c_str(), why.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string addr = "127.0.0.1", dir = ".", wordsFile;
-    long port = 28910, lifetime = -1;
+    long port = 28910, lifetime = -1, idle = kIdleSeconds;
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         if (a == "--help") {
-            std::printf("usage: game-service [--listen ADDR] [--port N] [--dir DIR] [--words FILE] [--lifetime S]\n");
+            help();
             return 0;
         }
-        if (i + 1 >= argc) return usage(("missing value after " + a).c_str());
+        if (a != "--listen" && a != "--port" && a != "--dir" && a != "--words" && a != "--lifetime" && a != "--idle")
+            return usage("unknown option " + a);
+        if (i + 1 >= argc) return usage("missing value after " + a);
         const char* v = argv[++i];
         if (a == "--listen") addr = v;
         else if (a == "--port") {
@@ -697,17 +775,22 @@ int main(int argc, char** argv) {
         else if (a == "--words") wordsFile = v;
         else if (a == "--lifetime") {
             if (!parseInt(v, 1, 86400 * 365, &lifetime)) return usage("--lifetime wants seconds above 0");
-        } else return usage(("unknown option " + a).c_str());
+        } else if (!parseInt(v, 1, 86400, &idle)) {
+            return usage("--idle wants 1 to 86400 seconds");
+        }
     }
     if (sodium_init() < 0) return kExitDir;
     Service svc;
-    if (!svc.store.open(dir + "/service.db")) {
-        std::fprintf(stderr, "game-service: %s is not usable\n", dir.c_str());
+    svc.idleMs = idle * 1000;
+    std::string storePath;
+    if (dir.empty()) {
+        std::fprintf(stderr, "game-service: --dir wants a folder\n");
         return kExitDir;
     }
+    if (!openStore(svc.store, dir, &storePath)) return kExitDir;
     if (!wordsFile.empty()) {
         std::ifstream in(wordsFile);
-        if (!in) return usage(("cannot read " + wordsFile).c_str());
+        if (!in) return usage("cannot read " + wordsFile + ": " + std::strerror(errno));
         for (std::string line; std::getline(in, line);) {
             if (line.empty() || line[0] == '#') continue;
             for (char& ch : line) ch = char(std::tolower(static_cast<unsigned char>(ch)));
@@ -718,7 +801,7 @@ int main(int argc, char** argv) {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     if (getaddrinfo(addr.c_str(), std::to_string(port).c_str(), &hints, &res) != 0 || !res)
-        return usage(("cannot use address " + addr).c_str());
+        return usage("cannot use address " + addr);
     const int listener = socket(res->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int one = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -733,7 +816,7 @@ int main(int argc, char** argv) {
     getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &len);
     const int got = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
                                                 : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-    std::printf("%d\n", got);
+    std::printf("%d\nstore %s\n", got, storePath.c_str());
     std::fflush(stdout);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     struct sigaction sa {};

@@ -1,6 +1,6 @@
 // dwc-peer: one game's online library driven line by line from standard input, for the tests that
 // run two games against game-service. Each command prints one line.
-//   service HOST:PORT | fault NAME=VALUE | keepalive MS | login | code | check CODE |
+//   service HOST:PORT | silence MS | fault NAME=VALUE | keepalive MS | login | code | check CODE |
 //   add SLOT CODE | del SLOT | update | status TEXT [TARGET [WITHDRAWN]] | friend SLOT | wait SLOT FLAGS PRESENCE |
 //   reject 0|1 | search KEY RANK | friends | sendrel N | recvcheck N | fill N | waitsendable MS |
 //   valid | waitinvalid MS | gap MS | quit
@@ -112,6 +112,11 @@ int main() {
             std::string hp;
             in >> hp;
             DWCHostSetService(hp.c_str());
+            std::printf("ok\n");
+        } else if (cmd == "silence") {  // the longest the service connection stays silent
+            int ms = 0;
+            in >> ms;
+            DWCHostSetKeepAlive(ms);
             std::printf("ok\n");
         } else if (cmd == "login") {
             DWC_InitFriendsMatch(&g_user, 0, "000000", 0, 0, g_friends, 32);
