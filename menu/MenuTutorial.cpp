@@ -46,8 +46,8 @@ constexpr int kContainer = 40113;
 bool Tutorial_CheckData(void* blk, u32 size, TUTORIAL_DATA* out) {
     const u8* base = static_cast<const u8*>(blk);
     const u32 first = klvAddr(blk);
-    // texts
-    const u32 texts = DCCount(blk, 3);
+    // texts (each count read once the header is known to hold its section)
+    const u32 texts = DCCountChecked(blk, size, kContainer, 3);
     const u8* ptrs = DCSectionChecked(blk, size, kContainer, 3, 4, texts);
     for (u32 i = 0; i < texts; i++) {
         const u32 a = get_be32(ptrs + 4 * i);
@@ -57,9 +57,9 @@ bool Tutorial_CheckData(void* blk, u32 size, TUTORIAL_DATA* out) {
     out->text = ptrs;
     out->textNum = s32(texts);
     // pages and topics: big-endian words, read into host order in place
-    const u32 pages = DCCount(blk, 5);
+    const u32 pages = DCCountChecked(blk, size, kContainer, 5);
     u8* page = DCSectionChecked(blk, size, kContainer, 5, sizeof(TUTORIAL_PAGE), pages);
-    const u32 topics = DCCount(blk, 7);
+    const u32 topics = DCCountChecked(blk, size, kContainer, 7);
     u8* topic = DCSectionChecked(blk, size, kContainer, 7, sizeof(TUTORIAL_TOPIC), topics);
     for (u32 w = 0; w < pages * sizeof(TUTORIAL_PAGE) / 4; w++) {
         const s32 v = s32(get_be32(page + 4 * w));
