@@ -492,6 +492,10 @@ s32 refuse_info(NANDFileInfo* info) { return info ? NAND_RESULT_OK : NAND_RESULT
 
 void NANDHostSetRoot(const std::string& dir) {
     std::lock_guard<std::recursive_mutex> l(g_lock);
+    if (g_rootLockFd >= 0) {  // the hold was on the root before
+        ::close(g_rootLockFd);
+        g_rootLockFd = -1;
+    }
     set_root(dir);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/types.h"
 
 // The save root (a directory of the host); empty: $XDG_DATA_HOME/game/nand (~/.local/share/...).
+// A new root lets go of the old one's hold (NANDHostLockRoot).
 void NANDHostSetRoot(const std::string& dir);
 const std::string& NANDHostGetRoot();
 // Holds the save root for the life of the process: an advisory lock (flock) on a file in it, which
