@@ -61,6 +61,9 @@ bool Tutorial_CheckData(void* blk, u32 size, TUTORIAL_DATA* out) {
     u8* page = DCSectionChecked(blk, size, kContainer, 5, sizeof(TUTORIAL_PAGE), pages);
     const u32 topics = DCCountChecked(blk, size, kContainer, 7);
     u8* topic = DCSectionChecked(blk, size, kContainer, 7, sizeof(TUTORIAL_TOPIC), topics);
+    // both are read as records of 32-bit words
+    if ((klvAddr(page) & 3) != 0 || (klvAddr(topic) & 3) != 0)
+        app_err_prt("data container broken : container=%d pages or topics not on a word\n", kContainer);
     for (u32 w = 0; w < pages * sizeof(TUTORIAL_PAGE) / 4; w++) {
         const s32 v = s32(get_be32(page + 4 * w));
         std::memcpy(page + 4 * w, &v, 4);
