@@ -338,6 +338,12 @@ void Task_CheckFlash(int phase, void*) {
         if (W().wait > 0) W().wait -= klvwk.frame_step;
         if (W().wait > 0 || !job_done()) return;
         s32 r = W().cb_result;
+        // the flash did not start (the save folder cannot be made or written): nothing can be
+        // saved, which the write error says; the boot goes on after it
+        if (FlashAction == 3) {
+            fail(711);
+            return;
+        }
         if (r == FLASH_RESULT_OK) W().flags |= SF_FILE;
         // only a missing file is no file: one that is there but cannot be opened is a damaged one,
         // never a free name that the create question would delete

@@ -255,8 +255,9 @@ u8 thread_exec;
 void Task_Load(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         thread_exec = 1;
-        klvCreateThread(&thLoadSeGrp);
-        klvResumeThread(&thLoadSeGrp);
+        // without a thread the groups load here, so that nobody waits for a loader that never ran
+        if (klvCreateThread(&thLoadSeGrp)) klvResumeThread(&thLoadSeGrp);
+        else cbLoadSeGrp(nullptr);
     } else if (phase == TASK_PHASE_EXEC) {
         klvLockMutex(0);
         bool running = thread_exec != 0;

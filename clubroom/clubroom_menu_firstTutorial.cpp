@@ -378,7 +378,7 @@ int ClubroomTutorialWork::cameraExec() {
     f32 pa[3], pb[3], ta[3], tb[3];
     to_klv(a.pos, pa), to_klv(b.pos, pb), to_klv(a.target, ta), to_klv(b.target, tb);
     for (int i = 0; i < 3; i++) camPos[i] = pa[i] + (pb[i] - pa[i]) * s, camTarget[i] = ta[i] + (tb[i] - ta[i]) * s;
-    camFov = s32(colli::Math_Clamp(f32(a.fov.get()) + s * f32(b.fov.get() - a.fov.get()), 1.0f, 179.0f));
+    camFov = s32(colli::Math_Clamp(f32(a.fov.get()) + s * (f32(b.fov.get()) - f32(a.fov.get())), 1.0f, 179.0f));
     if (a.crossFade.get() >= 0 && s32(flightTime) >= a.crossFade.get() && !flightFade) {
         CrossFade_InitWork(1.0f);
         flightFade = 1;

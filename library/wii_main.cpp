@@ -10,6 +10,7 @@
 #include "platform/host/input.h"
 #include "platform/host/options.h"
 #include "platform/host/present.h"
+#include "platform/nand/nand_host.h"
 #include "platform/os/os.h"
 #include "platform/os/os_host.h"
 #include "platform/vi/vi.h"
@@ -31,10 +32,20 @@ void check_disc() {
                      hostOptions().disc.c_str(), names.c_str());
     std::exit(OS_EXIT_BAD_COMMAND_LINE);
 }
+
+// One game per save folder: a second one would replace the first one's saves with its own. Held
+// before anything of the folder is read.
+void hold_save_folder() {
+    if (NANDHostLockRoot() != NANDHostLock::IN_USE) return;
+    std::fprintf(stderr, "game: save folder %s is in use by another game; end that game or give another folder "
+                         "with --save DIR\n", NANDHostGetRoot().c_str());
+    std::exit(OS_EXIT_BAD_COMMAND_LINE);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     hostParseOptions(argc, argv);
+    hold_save_folder();
     hostPresentOpen();
     hostInputInit();
     OSInit();

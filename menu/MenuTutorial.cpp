@@ -46,21 +46,14 @@ constexpr int kContainer = 40113;
 bool Tutorial_CheckData(void* blk, u32 size, TUTORIAL_DATA* out) {
     const u8* base = static_cast<const u8*>(blk);
     const u32 first = klvAddr(blk);
-    // texts
-    const u32 texts = DCCount(blk, 3);
-    const u8* ptrs = DCSectionChecked(blk, size, kContainer, 3, 4, texts);
-    for (u32 i = 0; i < texts; i++) {
-        const u32 a = get_be32(ptrs + 4 * i);
-        if (a < first || a - first >= size || std::memchr(base + (a - first), 0, size - (a - first)) == nullptr)
-            app_err_prt("data container broken : container=%d text %u\n", kContainer, i);
-    }
-    out->text = ptrs;
-    out->textNum = s32(texts);
     // pages and topics: big-endian words, read into host order in place
-    const u32 pages = DCCount(blk, 5);
+    const u32 pages = DCCountChecked(blk, size, kContainer, 5);
     u8* page = DCSectionChecked(blk, size, kContainer, 5, sizeof(TUTORIAL_PAGE), pages);
-    const u32 topics = DCCount(blk, 7);
+    const u32 topics = DCCountChecked(blk, size, kContainer, 7);
     u8* topic = DCSectionChecked(blk, size, kContainer, 7, sizeof(TUTORIAL_TOPIC), topics);
+    // both are read as records of 32-bit words
+    if ((klvAddr(page) & 3) != 0 || (klvAddr(topic) & 3) != 0)
+        app_err_prt("data container broken : container=%d pages or topics not on a word\n", kContainer);
     for (u32 w = 0; w < pages * sizeof(TUTORIAL_PAGE) / 4; w++) {
         const s32 v = s32(get_be32(page + 4 * w));
         std::memcpy(page + 4 * w, &v, 4);
@@ -69,6 +62,17 @@ bool Tutorial_CheckData(void* blk, u32 size, TUTORIAL_DATA* out) {
         const s32 v = s32(get_be32(topic + 4 * w));
         std::memcpy(topic + 4 * w, &v, 4);
     }
+    // texts (each count read once the header is known to hold its section), checked after the
+    // swap above: sections that overlap have their final words checked
+    const u32 texts = DCCountChecked(blk, size, kContainer, 3);
+    const u8* ptrs = DCSectionChecked(blk, size, kContainer, 3, 4, texts);
+    for (u32 i = 0; i < texts; i++) {
+        const u32 a = get_be32(ptrs + 4 * i);
+        if (a < first || a - first >= size || std::memchr(base + (a - first), 0, size - (a - first)) == nullptr)
+            app_err_prt("data container broken : container=%d text %u\n", kContainer, i);
+    }
+    out->text = ptrs;
+    out->textNum = s32(texts);
     out->page = reinterpret_cast<const TUTORIAL_PAGE*>(page);
     out->pageNum = s32(pages);
     out->topic = reinterpret_cast<const TUTORIAL_TOPIC*>(topic);

@@ -81,6 +81,10 @@ void trFormat(char* out, int size, const char* fmt, const char* kinds, const cha
         }
         const char* q = p + 1;
         while (*q >= '0' && *q <= '9') q++;
+        if (*q == 0) {
+            ok = false;  // a conversion cut off by the format's end
+            break;
+        }
         if ((*q != 's' && *q != 'd') || kinds[n] != *q) ok = false;
         else n++;
         p = q;

@@ -104,15 +104,17 @@ TEST_F(MasterBoot, EveryMasterPointerIsSetAndTheBootDataSurvivesAProgramChange) 
     EXPECT_EQ(std::string(MESSGet(0, 301)), "Drimarfio Rovers");
     EXPECT_GE(zen_sfont_num, 113);
     EXPECT_EQ(tcut_help_icon_num, 60);
-    // The sample shop's 48 entries less the bouquet without a price, in their order: the team
-    // uniforms follow team 43's.
-    ASSERT_EQ(app_wk.shop_num[1], 47);
+    // The sample shop's 48 entries, every one priced, in their order: the bouquet, then the
+    // uniforms, the team uniforms following team 43's.
+    ASSERT_EQ(app_wk.shop_num[1], 48);
     const SHOP_ENTRY* shop = reinterpret_cast<const SHOP_ENTRY*>(app_wk.shop_sec[1]);
     EXPECT_EQ(shop[0].price.get(), 30);
-    EXPECT_EQ(shop[10].kind.get(), 1);
-    EXPECT_EQ(shop[11].id.get(), 43);
-    EXPECT_EQ(shop[12].kind.get(), 1);
-    EXPECT_EQ(shop[12].id.get(), 1);
+    EXPECT_EQ(shop[10].kind.get(), 0);
+    EXPECT_EQ(shop[10].id.get(), 27);
+    EXPECT_EQ(shop[11].kind.get(), 1);
+    EXPECT_EQ(shop[12].id.get(), 43);
+    EXPECT_EQ(shop[13].kind.get(), 1);
+    EXPECT_EQ(shop[13].id.get(), 1);
 
     // What lies in the pool lies below the base mark, so a program change that fills the pool
     // leaves the tables as they were.

@@ -189,8 +189,8 @@ Spawned spawnGame(const fs::path& dir, std::vector<std::string> args) {
     return s;
 }
 
-// What the flash holds before a boot.
-enum Flash { kEmpty, kGood, kEmptySave, kFolder, kCut };
+// What the flash holds before a boot (kNotAFolder: the save folder is a file).
+enum Flash { kEmpty, kGood, kEmptySave, kFolder, kCut, kNotAFolder };
 
 // The game runs of a table go side by side, each in a folder of its own.
 class SaveErrors : public SaveBoot {
@@ -210,6 +210,11 @@ protected:
         std::ofstream(d / "two.txt") << "0 0 - ext nunchuk\n" << gametest::kStrapLines
                                      << "610 0 A\n620 0 -\n710 0 A\n720 0 -\n";
         if (f == kEmpty) return d;
+        if (f == kNotAFolder) {
+            fs::remove_all(d / "nand");
+            std::ofstream(d / "nand") << "a file";
+            return d;
+        }
         write(data / "banner.bin", ban);
         if (f == kGood) write(data / "savedata.bin", img);
         if (f == kEmptySave) write(data / "savedata.bin", {});
@@ -246,6 +251,8 @@ TEST_F(SaveErrors, EveryErrorShowsItsPopupTakesTheAnswerAndTheRunEnds) {
         {"a folder named as the save", kFolder, "", {"popup 8", "answer 3", "popup 2"}, false},
         {"a save cut to 9,624 bytes", kCut, "", {"popup 8", "answer 3", "popup 2"}, false},
         {"an empty save beside its banner", kEmptySave, "", {"popup 1", "answer 1", "popup 0", "saved"}, true},
+        // nothing can be saved: the write error, then the boot goes on without saving
+        {"a save folder that is a file", kNotAFolder, "", {"popup 9", "answer 7"}, true},
     };
     const size_t n = std::size(cases);
     std::vector<fs::path> dirs(n);
@@ -272,7 +279,33 @@ TEST_F(SaveErrors, EveryErrorShowsItsPopupTakesTheAnswerAndTheRunEnds) {
         if (c.flash == kEmpty) EXPECT_FALSE(fs::exists(file)) << c.what << ": a creation that failed leaves no save";
         if (c.flash == kGood || c.flash == kCut) EXPECT_EQ(read(file), before[i]) << c.what << ": the file is left alone";
         if (c.flash == kEmptySave) EXPECT_EQ(fs::file_size(file), 1718976u) << c.what;
+        if (c.flash == kNotAFolder) {
+            EXPECT_EQ(out.find("savetask: popup 8\n"), std::string::npos) << c.what << ": not a broken save";
+            EXPECT_NE(out.find("game: save folder " + (dirs[i] / "nand").string() + ": not a folder"), std::string::npos)
+                << c.what << "\n" << out;
+        }
     }
+}
+
+// One save folder serves one game at a time: a second game on it says so in one line and ends with
+// code 2 before it reads or writes anything, so that it never replaces the first one's saves. The
+// hold goes with the process, however it ended: a killed game blocks no later start.
+TEST_F(SaveErrors, ASecondGameOnOneSaveFolderIsRefusedWhileTheFirstRuns) {
+    const fs::path d = prepare(kGood, 0);
+    const fs::path home = d / kHome;
+    Spawned first = spawnGame(d, words("--frames 100000 --input two.txt"));
+    ASSERT_GT(first.pid, 0);
+    ASSERT_TRUE(first.waitFor("savetask: popup 7\n")) << first.out;  // it has opened the flash
+    const gametest::GameRun second = gametest::runGame(d, "--no-render --trace --frames 600 --input two.txt");
+    EXPECT_EQ(second.status, 2) << second.out;
+    EXPECT_EQ(second.out, "game: save folder " + (d / "nand").string() +
+                              " is in use by another game; end that game or give another folder with --save DIR\n");
+    EXPECT_EQ(read(home / "savedata.bin"), img);
+    kill(first.pid, SIGKILL);
+    EXPECT_EQ(first.finish(), -1);
+    const gametest::GameRun third = gametest::runGame(d, "--no-render --trace --frames 600 --input two.txt");
+    EXPECT_EQ(third.status, 0) << third.out;
+    EXPECT_NE(third.out.find("savetask: loaded\n"), std::string::npos) << third.out;
 }
 
 TEST_F(SaveErrors, SignalsEndTheRunInEveryStateOfTheBoot) {

@@ -7,6 +7,7 @@
 #include "app/file.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
+#include "app/sound.h"
 #include "app/work.h"
 #include "clubroom/ClubroomMenuItem.h"
 #include "clubroom/tests/room_program.h"
@@ -441,6 +442,37 @@ TEST_F(FreeRoom, AChangeOfPlaceReloadsBehindTheHomeBlockEvenWithoutALoaderThread
     ASSERT_TRUE(until(2, 600));
     EXPECT_EQ(app_wk.snd_grp_word, groups);
     EXPECT_EQ(app_wk.mchg_nest, 0);
+}
+
+// The new place's sound groups load on this thread when their loader thread cannot be made, alone
+// or with the room's own loader: the change ends and the room comes back.
+TEST_F(FreeRoom, AChangeOfPlaceEndsWhenTheSoundGroupsThreadCannotBeMade) {
+    Savedata_SetFlag(3278, true);
+    // the groups' loader as the sound start-up makes it
+    SEGRP::thLoadSeGrp.entry = SEGRP::cbLoadSeGrp;
+    if (SEGRP::thLoadSeGrp.stack == nullptr) SEGRP::thLoadSeGrp.stack = klvMemGet(0x8000, 64, 0);
+    SEGRP::thLoadSeGrp.stack_size = 0x8000;
+    SEGRP::thLoadSeGrp.priority = 31;
+    if (SEGRP::taskSeGrp.capacity == 0) SEGRP::taskSeGrp.Create(8);
+    open();
+    free_room();
+    for (int failing : {1, 2}) {  // the groups' thread; then the room's loader too
+        SCOPED_TRACE(failing);
+        const int map = m->m_mapType;
+        frame(0x1000);
+        for (int i = 0; i < 30 && m->m_mode.lNextMode != 43; i++) frame();
+        ASSERT_EQ(m->m_mode.lNextMode, 43);
+        hostFaultSet("os.createthread", 0, failing);
+        frame();
+        EXPECT_TRUE(SEGRP::taskSeGrp.IsEmpty()) << "the groups loaded on this thread";
+        ASSERT_TRUE(until(47, 600)) << m->m_mode.lMode << " busy " << int(m->m_bLoadBusy);
+        ASSERT_TRUE(until(2, 600));
+        EXPECT_EQ(m->m_mapType, map ^ 1);
+        s32 unused = 0;
+        EXPECT_FALSE(hostFaultTake("os.createthread", &unused)) << "every creation asked for failed";
+        hostFaultClear("os.createthread");
+        free_room();
+    }
 }
 
 TEST_F(FreeRoom, TheTeamIconOpensTheTeamSettingAndItsEndReturnsToTheRoom) {

@@ -410,7 +410,7 @@ void printHelp() {
                 "                                      in two games at once: one match without the menus, team A\n");
     std::printf("\nexit codes:\n"
                 "  %-3d power off (also the end of --frames)\n"
-                "  %-3d bad command line or input script\n"
+                "  %-3d bad command line or input script, or the save folder in use by another game\n"
                 "  %-3d restart\n"
                 "  %-3d return to the Wii Menu\n"
                 "  %-3d go to the data manager\n"

@@ -6,6 +6,7 @@
 #include "platform/nand/nand.h"
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -27,6 +28,8 @@ namespace {
 // A host-only suffix longer than any NAND name, so it never meets a file of the game.
 const char kSafeSuffix[] = ".nand-safe-write";
 const char kHome[] = "/title/00010000/47414d45/data";
+// The save root's lock file: longer than any NAND name, so no listing or path of the game meets it.
+const char kLockName[] = "game-save.lock";
 
 // The console's per-title quota; the whole flash's free user area is a host choice.
 constexpr u32 kHomeBlocks = 0x400;
@@ -44,6 +47,7 @@ struct NandState {
 
 std::recursive_mutex g_lock;
 NandState g_nand;
+int g_rootLockFd = -1;  // open for the life of the process once the root is held
 
 void step(const char* name) {
     if (g_nand.hook) g_nand.hook(name);
@@ -488,6 +492,10 @@ s32 refuse_info(NANDFileInfo* info) { return info ? NAND_RESULT_OK : NAND_RESULT
 
 void NANDHostSetRoot(const std::string& dir) {
     std::lock_guard<std::recursive_mutex> l(g_lock);
+    if (g_rootLockFd >= 0) {  // the hold was on the root before
+        ::close(g_rootLockFd);
+        g_rootLockFd = -1;
+    }
     set_root(dir);
 }
 
@@ -495,6 +503,25 @@ const std::string& NANDHostGetRoot() {
     std::lock_guard<std::recursive_mutex> l(g_lock);
     ensure_ready();
     return g_nand.root;
+}
+
+NANDHostLock NANDHostLockRoot() {
+    std::lock_guard<std::recursive_mutex> l(g_lock);
+    ensure_ready();
+    if (g_rootLockFd >= 0) return NANDHostLock::HELD;
+    if (!mkdirs(g_nand.root)) return NANDHostLock::NONE;
+    const std::string path = g_nand.root + "/" + kLockName;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return NANDHostLock::NONE;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy ? NANDHostLock::IN_USE : NANDHostLock::NONE;
+    }
+    g_rootLockFd = fd;
+    return NANDHostLock::HELD;
 }
 
 std::string NANDHostPath(const char* path) {

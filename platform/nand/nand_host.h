@@ -4,8 +4,18 @@
 #include "platform/types.h"
 
 // The save root (a directory of the host); empty: $XDG_DATA_HOME/game/nand (~/.local/share/...).
+// A new root lets go of the old one's hold (NANDHostLockRoot).
 void NANDHostSetRoot(const std::string& dir);
 const std::string& NANDHostGetRoot();
+// Holds the save root for the life of the process: an advisory lock (flock) on a file in it, which
+// the system lets go when the process ends however it ends. The file's name is longer than any
+// flash name, so the game never sees it.
+enum class NANDHostLock {
+    HELD,    // this process holds the root (the root is made when missing)
+    IN_USE,  // another process holds it: nothing was read or written
+    NONE,    // the root cannot be made or its lock file opened: the flash calls say why
+};
+NANDHostLock NANDHostLockRoot();
 // The host path of a NAND path ("" when it leaves the root). Relative paths start at the home.
 std::string NANDHostPath(const char* path);
 // The game's home directory (where relative paths lead).

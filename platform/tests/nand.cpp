@@ -1,8 +1,11 @@
 // NAND stand-in: confinement, file calls and their results, safe writes, accounting, faults and
 // the banner header.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -224,6 +227,35 @@ TEST_F(NandTest, UnusableSaveFolderIsNamedOnceWithItsReason) {
     EXPECT_EQ(NANDInit(), NAND_RESULT_FATAL_ERROR);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "game: save folder " + file + "/nand: not a folder (Not a directory); the game cannot save\n");
+    NANDHostSetRoot(root);
+}
+
+// The save root is held through a lock file that nobody else can lock while it is held (another
+// open of it stands for a second game), that the game's listings never show, and that a new root
+// lets go of. A root the host cannot make is not held, and the flash calls say why.
+TEST_F(NandTest, TheHeldSaveRootIsLockedAndItsLockFileUnseen) {
+    const std::string fresh = base + "/other/nand";
+    NANDHostSetRoot(fresh);
+    ASSERT_EQ(NANDHostLockRoot(), NANDHostLock::HELD);
+    EXPECT_EQ(NANDHostLockRoot(), NANDHostLock::HELD) << "asked again";
+    const std::string lock = fresh + "/game-save.lock";
+    const int other = ::open(lock.c_str(), O_RDONLY);
+    ASSERT_GE(other, 0) << "the root was made with its lock file";
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    ASSERT_EQ(NANDInit(), NAND_RESULT_OK);
+    u32 n = 0;
+    ASSERT_EQ(NANDReadDir("/", nullptr, &n), NAND_RESULT_OK);
+    EXPECT_EQ(n, 1u) << "only the title folder";
+    NANDFileInfo fi;
+    EXPECT_EQ(run(NANDOpenAsync("/game-save.lock", &fi, NAND_ACCESS_READ, done, &cb)), NAND_RESULT_INVALID);
+    NANDHostSetRoot(root);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "the old root was let go";
+    ::close(other);
+    const std::string file = base + "/file";
+    std::ofstream(file) << "x";
+    NANDHostSetRoot(file);
+    EXPECT_EQ(NANDHostLockRoot(), NANDHostLock::NONE);
     NANDHostSetRoot(root);
 }
 

@@ -1279,7 +1279,7 @@ TEST(MenuRun, TheClubScoutsAPlayerBuysItemsWithItsPointsAndUsesOne) {
 
 // The shop's uniform and the item box's staff roll (clubroom_uniform_script.txt on a club saved
 // after its first visit, the uniform's sale flag 2 set, 5000 points, one staff-roll item): the
-// shop's tenth entry, the first uniform, is bought; the item box asks about the staff roll, which
+// shop's eleventh entry, the first uniform, is bought; the item box asks about the staff roll, which
 // starts, is cut short with A and leaves for the photo room (the room is left without a save, so the
 // purchase shows in its sound and its pictures). Twice alike; pictures of the uniform's buy window,
 // the item box's question and the roll.

@@ -133,7 +133,7 @@ TEST_F(MasterBuild, RecordsHoldTheirFieldsWhereTheLayoutsPutThem) {
 // The shop entries in shop.csv's order: row 9 "0,24,-1,0,0,500,10,0,20,1,4" (an item listed with
 // item 20 opened, on sale with save flag 4), row 12 "1,43,-1,7936,7938,1500,1,0,25,1,5" (a
 // uniform) and row 13 "1,1,-1,4067,7937,700,1,1,2,2,0" (team 1's uniform, listed with save flag 2,
-// named as its uniform row); the bouquet without a price is written as it stands.
+// named as its uniform row); row 10, the bouquet, costs 600.
 TEST_F(MasterBuild, ShopEntriesFollowTheSourceInOrder) {
     u32 n = 0;
     const u8* shop = section(fileOf(*files, "dc40109.bin"), 1, &n);
@@ -147,7 +147,7 @@ TEST_F(MasterBuild, ShopEntriesFollowTheSourceInOrder) {
     expectBytes(shop + 28 * 12, {{0, {0, 1, 0, 43, 0xFF, 0xFF, 0, 0, 0, 0, 0x1F, 0x00, 0, 0, 0x1F, 0x02,
                                        0x05, 0xDC, 0, 1, 0, 0, 0, 25, 0, 1, 0, 5}}},
                 "shop entry 12");
-    expectBytes(shop + 28 * 10, {{16, {0, 0}}}, "shop entry 10's price");
+    expectBytes(shop + 28 * 10, {{0, {0, 0, 0, 27}}, {16, {0x02, 0x58}}}, "shop entry 10");
     // Every team uniform of the list (a row offered in both modes) but the starting team's (14) is
     // sold once, with a price; every uniform sold is a row of the list.
     std::map<int, int> sold;

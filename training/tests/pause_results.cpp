@@ -439,7 +439,9 @@ TEST_F(PauseResults, MessagesTakeOnlyTheirConversions) {
         const char* kinds;
         const char* want;
     } cases[] = {{"%sと%sが", "ss", "ABとCが"}, {"%s and %s", "s", "%s and %s"}, {"%d回", "s", "%d回"},
-                 {"x%%y%s", "s", "x%yAB"},    {"%4d|", "d", "  AB|"},           {"%s", "ss", "%s"}};
+                 {"x%%y%s", "s", "x%yAB"},    {"%4d|", "d", "  AB|"},           {"%s", "ss", "%s"},
+                 // a conversion cut off by the end: the format as it stands, nothing read past it
+                 {"%s and %", "s", "%s and %"}, {"%s%12", "s", "%s%12"}};
     for (const auto& c : cases) {
         trFormat(out, sizeof out, c.fmt, c.kinds, two);
         EXPECT_STREQ(out, c.want) << c.fmt;

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             else CaravanCommon_Check(blk.data(), blk.size(), label);
         }))
         return 0;
-    volatile s32 sink = 0;
+    volatile u32 sink = 0;
     if (items) {
         const auto* t = reinterpret_cast<const CARAVAN_RANDOM_ITEM_DATA*>(DCSection(blk.data(), 0));
         for (s32 g = 0; g < 3; g++) {

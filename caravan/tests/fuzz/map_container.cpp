@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gpCaravan_Work = w.get();
     std::memset(&g_Savedata_Usr.work_67788, 0, sizeof g_Savedata_Usr.work_67788);
     remake_settingdata();
-    volatile int sink = 0;
+    volatile unsigned sink = 0;
     for (int y = 0; y < CARAVAN_GRID; y++)
         for (int x = 0; x < CARAVAN_GRID; x++) {
             const s32 v = caravan_cell(x, y)->value;

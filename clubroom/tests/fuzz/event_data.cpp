@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         EM::s_evtmgr.table[k] = DCSection(blk.data(), k);
         EM::s_evtmgr.count[k] = s32(DCCount(blk.data(), k));
     }
-    volatile s32 sink = 0;
+    volatile u32 sink = 0;
     for (int a = 0; a < EM::getTableCount(EM::TBL_ACT); a++) {
         const stRoomAction* r = EM::getActTbl(a);
         if (r->next >= 0) sink = sink + EM::getActTbl(r->next)->anm;

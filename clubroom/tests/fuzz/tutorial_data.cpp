@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             d = ClubroomTutorial_Check(blk.data(), blk.size(), 40101);
         }))
         return 0;
-    volatile s32 sink = 0;
+    volatile u32 sink = 0;
     for (u32 i = 0; i < d.scriptNum; i++) sink = sink + d.entries[i].action.get() + d.entries[i].icon.get() + d.entries[i].voice.get();
     // the flight over each path, and a place past the table
     auto* w = static_cast<ClubroomTutorialWork*>(std::calloc(1, sizeof(ClubroomTutorialWork)));

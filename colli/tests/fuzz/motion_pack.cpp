@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ArenaBlock pack(data, size);
     auto* mpk = reinterpret_cast<CMPKHeader*>(pack.data());
     if (!fuzz::run([&] { LocationFix(mpk, pack.size()); })) return 0;
-    volatile long sink = 0;
+    volatile unsigned long sink = 0;
     for (long id = 0; id < 4; id++) sink = sink + (GetJointName(mpk, id) != nullptr);
     const long sets = std::min<long>(GetCollisionCount(mpk), 8);
     for (long s = 0; s < sets; s++)

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ArenaBlock blk(in.rest(), in.left());
     auto* t = reinterpret_cast<HashStrTblHeader*>(blk.data());
     if (!fuzz::run([&] { HashStrTbl_LocationFix(t, mode & 1, blk.size()); })) return 0;
-    volatile long sink = 0;
+    volatile unsigned long sink = 0;
     long value = 0;
     for (const char* name : {"", "root", "head", "a"}) sink = sink + ::HashStrTbl_Serch(t, name, &value);
     const char* name = nullptr;

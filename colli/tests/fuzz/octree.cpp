@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int ok = 0;
     if (!fuzz::run([&] { ok = OctTree_Init(blk.data(), blk.size()); }) || !ok) return 0;
     auto* t = reinterpret_cast<_OctTree*>(blk.data());
-    volatile long sink = 0;
+    volatile unsigned long sink = 0;
     _ResultFloor f;
     _ResultSphereWork s;
     _ResultCapsuleWork c;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(match_info.button_time3, 0, sizeof match_info.button_time3);
     fuzz::ArenaBlock blk(data, size);
     constexpr size_t FRAME = sizeof(wifi::KEY_DATA) * BTN_USER_NUM;
-    volatile int sink = 0;
+    volatile unsigned sink = 0;
     for (size_t at = 0; at + FRAME <= blk.size(); at += FRAME) {
         const auto* keys = reinterpret_cast<const wifi::KEY_DATA*>(blk.data() + at);
         for (int u = 0; u < BTN_USER_NUM; u++) BTNUnpackKey(&keys[u], &gBefWork[u], &gBtnWork[u]);

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         NS_WAZDT::ReleaseWazChangeData();
         return 0;
     }
-    volatile int sink = 0;
+    volatile unsigned sink = 0;
     for (int move : {-1, 0, 1, 2, 5, 30, 197, 467})
         for (int p : {-1, 0, 1, 20, 100, 411}) {
             sink = sink + NS_WAZDT::GetChangeWazID(move, p, p + 1, -1, false) + NS_WAZDT::GetChangeWazID(move, p, -1, p, true);

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DCReloc(blk.data(), blk.size(), 40129);
             _setPlayerChangeData(blk.data(), blk.size());
         })) {
-        volatile int sink = 0;
+        volatile unsigned sink = 0;
         for (int move : {-1, 0, 1, 2, 30, 467})
             for (int p : {-1, 0, 1, 7, 8, 411}) sink = sink + _getChangePlayerIDCore(move, p);
     }

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (a.contact && (a.contact_frame < 0 || a.contact_frame >= a.frames)) std::abort();
     mdlb::Model skeleton;
     skeleton.name = "m";
-    for (const char* n : {"waist", "spine", "leg_l", "knee_l", "leg_r", "knee_r", "arm_l", "arm_r"})
+    // every node the clips key, as the players' skeleton has them: the root "trn" moves in walks
+    for (const char* n : {"trn", "waist", "spine", "leg_l", "knee_l", "leg_r", "knee_r", "arm_l", "arm_r"})
         skeleton.nodes.push_back({n, -1, {}, {}, true});
     try {
         if (mdlb::writeGlb(animTableFile(rows, skeleton, "a.glb")).empty()) std::abort();

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ArenaBlock blk(pack.data(), pack.size());
     auto* mpk = reinterpret_cast<colli::CMPKHeader*>(blk.data());
     if (!fuzz::run([&] { colli::LocationFix(mpk, blk.size()); })) std::abort();  // the tool wrote what the game refuses
-    volatile long sink = 0;
+    volatile unsigned long sink = 0;
     for (long s = 0; s < colli::GetCollisionCount(mpk) && s < 4; s++) sink = sink + (colli::GetCollisionName(mpk, s, 0) != nullptr);
     for (long m = 0; m < mpk->motionCount && m < 4; m++) sink = sink + colli::GetCollisionChannelCount(mpk, m);
     return 0;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             HissatsuWazaWindow_SetAwake(blk.data(), blk.size());
         }))
         return 0;
-    volatile int sink = 0;
+    volatile unsigned sink = 0;
     for (int n = 0; n < g_SvMaster.awake_num; n++) {
         const int player = s32(get_be32(g_SvMaster.awake_tbl + 68 * size_t(n)));
         for (int move : {0, 1, 30, 31, 467})

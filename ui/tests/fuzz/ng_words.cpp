@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             w.ngWords = stNameWindow::loadNgWords(blk.data(), blk.size(), 40117, &w.ngCount);
         }))
         return 0;
-    volatile int sink = 0;
+    volatile unsigned sink = 0;
     for (const char* name : {"\x83\x4A\x83\x62\x83\x63\x81\x40", "\x82\xA0\x82\xA2\x82\xA4", "AB\x83", ""})
         sink = sink + (w.isNgWord(name) ? 1 : 0);
     return 0;
