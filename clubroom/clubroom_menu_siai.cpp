@@ -1121,7 +1121,10 @@ void NSClubroomMenu::WhiteboardMenuExec(UtilityKit::CModeSwitch& sw, stClubroomC
                 room->map().setDraw(false);
             }
             if (a != nullptr && room != nullptr) {
+                // the room switched every model off on its way into the menu
                 a->setPause(false);
+                a->setVisible(true);
+                a->resetTurn();
                 a->action().setReq(action, 0, true);
                 const ClubroomMap::Node* n = room->map().getObjectNode(0, room->getWhiteBoardNearNode(nearNode));
                 if (n != nullptr) {

@@ -192,6 +192,35 @@ TEST_F(RoomMatchRun, TheBoardStartsAMatchAndTheNextVisitTellsTheResult) {
     ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2; }, 600, false));
 }
 
+// The friendly-match board, the tournament and the training journey each have their host standing
+// drawn at the whiteboard while the rest of the room is switched off.
+TEST_F(RoomMatchRun, TheHostStandsDrawnAtTheWhiteboard) {
+    struct Case {
+        int mode, host;
+        const char* shot;
+    };
+    for (const Case c : {Case{21, 17, "room_board_host.png"}, Case{20, 17, "room_tournament_host.png"}, Case{26, 16, "room_journey_host.png"}}) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_NO_FATAL_FAILURE(open());
+        ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2; }, 600, false));
+        m->reqMode(1, c.mode);
+        ASSERT_TRUE(until([&] { return m->m_mode.lMode == c.mode && m->m_menu.m_childSwitch.lMode == 1; }, 600, false));
+        rest(30);
+        EXPECT_EQ(m->m_selectActor, c.host);
+        ClubroomActor* a = m->getActor(c.host);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(a->getWork(), nullptr);
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_EQ(a->getWork()->flag & PW_HIDE, 0u) << "the host is drawn";
+        for (int s = 0; s < 16; s++)
+            if (ClubroomActor* o = m->getActor(s); o != nullptr && o->getWork() != nullptr)
+                EXPECT_NE(o->getWork()->flag & PW_HIDE, 0u) << "member " << s << " stays off";
+        disctest::shot(c.shot);
+        leave();
+        m = nullptr;
+    }
+}
+
 TEST_F(RoomMatchRun, TheCarouselStartsARally) {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2; }, 600, false));
