@@ -403,6 +403,28 @@ TEST_F(CaravanProgram, FreshEntryStartsMapOneOnTheStartPoint) {
     EXPECT_EQ(gpCaravan_Work->duel_icon[0][0], 0);
 }
 
+// Every match and duel of the sample maps opens with a comment of its own in the versus balloon.
+TEST_F(CaravanProgram, EveryMatchAndDuelHasItsStartComment) {
+    for (int map = 1; map <= 3; map++) {
+        SCOPED_TRACE(map);
+        enter(map, 0);
+        const Caravan_WORK* w = gpCaravan_Work;
+        ASSERT_NE(w, nullptr);
+        int met = 0;
+        for (u32 e = 1; e < w->event_num; e++) {
+            const CARAVAN_EVENT_DATA& ev = w->event[e];
+            if (ev.kind != CARAVAN_EV_MATCH && ev.kind != CARAVAN_EV_DUEL) continue;
+            met++;
+            EXPECT_GT(s32(ev.text9), 0) << "event " << e;
+            EXPECT_NE(MESSGet(1, s32(ev.text9))[0], 0) << "event " << e;
+        }
+        EXPECT_GT(met, 0);
+        MenuCaravan_Term();
+        cleanup_data();
+        app_wk.gwork_top = app_wk.gwork_reset;
+    }
+}
+
 TEST_F(CaravanProgram, ASecondVisitShowsNoShots) {
     SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
     sv.map_flags[0] = CARAVAN_MAP_START_SEEN;
