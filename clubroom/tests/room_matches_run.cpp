@@ -21,6 +21,7 @@
 #include "match/stats.h"
 #include "platform/os/os.h"
 #include "ui/ClubroomComment.h"
+#include "ui/Popup.h"
 
 namespace {
 
@@ -89,6 +90,15 @@ protected:
     void rest(int n = 20) {
         for (int i = 0; i < n; i++) frame();
     }
+    // The open question of a board once it stands open, pictured, then answered yes (the cursor
+    // starts on yes).
+    void yes(cPopup* const& popup, const char* shot) {
+        ASSERT_TRUE(until([&] { return popup != nullptr && popup->sPhase == cPopup::PHASE_OPEN; }, 120, false));
+        EXPECT_EQ(popup->nChoices, 2) << "yes and no";
+        EXPECT_EQ(popup->nCursor, 0);
+        disctest::shot(shot);
+        frame(btn(BTN_OK));
+    }
 };
 
 TEST_F(RoomMatchRun, TheBoardStartsAMatchAndTheNextVisitTellsTheResult) {
@@ -127,7 +137,7 @@ TEST_F(RoomMatchRun, TheBoardStartsAMatchAndTheNextVisitTellsTheResult) {
     frame(btn(BTN_OK));
     ASSERT_TRUE(until([&] { return at(board(), Game::AlgoConfirmStart); }, 20, false));
     g_Savedata_Usr.team.manager = 0;  // a manager without a line: the voice's load waits for no retrace here
-    frame(btn(BTN_OK));
+    ASSERT_NO_FATAL_FAILURE(yes(board()->m_popup, "room_match_confirm.png"));
     ASSERT_TRUE(until([&] { return m->m_mode.lMode == 51 || cur_mapl == 27; }, 600, false)) << m->m_mode.lMode;
     EXPECT_EQ(match_setting.team[1].team_id, 1);
     EXPECT_EQ(match_setting.game_mode, 4);
@@ -240,7 +250,7 @@ TEST_F(RoomMatchRun, TheCarouselStartsARally) {
     frame(btn(BTN_OK));
     ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoConfirmStart); }, 20, false));
     g_Savedata_Usr.team.manager = 0;
-    frame(btn(BTN_OK));
+    ASSERT_NO_FATAL_FAILURE(yes(cups()->m_popup, "room_tournament_confirm.png"));
     ASSERT_TRUE(until([&] { return m->m_mode.lMode == 50 || cur_mapl == 27; }, 600, false)) << m->m_mode.lMode;
     EXPECT_EQ(match_setting.game_mode, 5);
     EXPECT_EQ(RallyGetRank(), 1);
