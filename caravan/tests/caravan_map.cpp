@@ -403,8 +403,9 @@ TEST_F(CaravanProgram, FreshEntryStartsMapOneOnTheStartPoint) {
     EXPECT_EQ(gpCaravan_Work->duel_icon[0][0], 0);
 }
 
-// Every match and duel of the sample maps opens with a comment of its own in the versus balloon.
-TEST_F(CaravanProgram, EveryMatchAndDuelHasItsStartComment) {
+// Every match and duel of the sample maps opens with a comment of its own in the versus balloon; the
+// first map's make players scoutable.
+TEST_F(CaravanProgram, EveryMatchAndDuelHasItsStartCommentAndTheFirstMapsOfferScouts) {
     for (int map = 1; map <= 3; map++) {
         SCOPED_TRACE(map);
         enter(map, 0);
@@ -417,6 +418,8 @@ TEST_F(CaravanProgram, EveryMatchAndDuelHasItsStartComment) {
             met++;
             EXPECT_GT(s32(ev.text9), 0) << "event " << e;
             EXPECT_NE(MESSGet(1, s32(ev.text9))[0], 0) << "event " << e;
+            // the first map's wins offer the scouting menu its first players
+            if (map == 1) EXPECT_NE(s32(ev.scout[0]), 0) << "event " << e;
         }
         EXPECT_GT(met, 0);
         MenuCaravan_Term();
