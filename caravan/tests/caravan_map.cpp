@@ -153,6 +153,9 @@ TEST_F(CaravanMap, TheMapsHelpNamesTheButtonsOfEachController) {
                                         key(BTN_CANCEL) + "：もどる"})
             EXPECT_NE(panel.find(want), std::string::npos) << want << " in " << panel;
         EXPECT_NE(bird.find(key(BTN_STATUS) + "ボタン／" + key(BTN_CANCEL) + "ボタン"), std::string::npos) << bird;
+        // the map select turns with left and right only
+        EXPECT_EQ(utf8(MESSGet(1, caravan_pad_help(2813))).find("ポインタ"), std::string::npos);
+        EXPECT_NE(utf8(MESSGet(1, caravan_pad_help(2813))).find("←→"), std::string::npos);
         for (int id : {2628, 2629})
             EXPECT_NE(utf8(MESSGet(1, caravan_pad_help(id))).find(key(BTN_OK) + "ボタンで決定"), std::string::npos) << id;
     }

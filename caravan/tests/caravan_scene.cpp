@@ -1157,6 +1157,13 @@ void menu_screens_map1(bool wide) {
     ASSERT_TRUE(until([] { return on_top(Task_DispItemConfirmUse); }, 60));
     for (int f = 0; f < 20; f++) klvFrame();
     frame_shot("caravan_item_question" + tail);
+    {
+        // every line of the question stays inside its window
+        const cPopup* q = static_cast<const cPopup*>(w->popup);
+        ASSERT_NE(q, nullptr);
+        for (int i = 0; i < q->nItems; i++)
+            EXPECT_LE(q->pItems[i].nTextW, q->nWinW) << "line " << i << " of a window " << q->nWinW << " wide";
+    }
     pad(0, 0, "A");
     ASSERT_TRUE(until([] { return on_top(Task_DispItem); }, 600)) << "back on the strip";
     const int rise = caravan_param(0x227C);
