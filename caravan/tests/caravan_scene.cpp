@@ -60,6 +60,7 @@
 #include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
+#include "ui/StatusWindow.h"
 
 namespace {
 
@@ -1153,6 +1154,13 @@ void menu_screens_map1(bool wide) {
     for (int f = 0; f < 20; f++) klvFrame();
     EXPECT_TRUE(w->use_ok) << "below his maximum";
     frame_shot("caravan_item_player" + tail);
+    {
+        // the status window's face frame holds the member's face: its page is one the caravan loaded
+        const stStatusData* d = w->status_win != nullptr ? w->status_win->page() : nullptr;
+        ASSERT_NE(d, nullptr);
+        EXPECT_GT(d->facePage, 0);
+        EXPECT_TRUE(TEX_isUse(d->facePage)) << d->facePage;
+    }
     pad(0, 0, "A");
     ASSERT_TRUE(until([] { return on_top(Task_DispItemConfirmUse); }, 60));
     for (int f = 0; f < 20; f++) klvFrame();
