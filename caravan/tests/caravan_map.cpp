@@ -407,7 +407,7 @@ TEST_F(CaravanProgram, FreshEntryStartsMapOneOnTheStartPoint) {
 }
 
 // Every match and duel of the sample maps opens with a comment of its own in the versus balloon; the
-// first map's make players scoutable.
+// first map's make players scoutable; each map names its next goal in the NEXT box.
 TEST_F(CaravanProgram, EveryMatchAndDuelHasItsStartCommentAndTheFirstMapsOfferScouts) {
     for (int map = 1; map <= 3; map++) {
         SCOPED_TRACE(map);
@@ -425,6 +425,9 @@ TEST_F(CaravanProgram, EveryMatchAndDuelHasItsStartCommentAndTheFirstMapsOfferSc
             if (map == 1) EXPECT_NE(s32(ev.scout[0]), 0) << "event " << e;
         }
         EXPECT_GT(met, 0);
+        // the NEXT box names where to go
+        EXPECT_GT(w->next_goal, 0);
+        EXPECT_NE(MESSGet(1, w->next_goal)[0], 0);
         MenuCaravan_Term();
         cleanup_data();
         app_wk.gwork_top = app_wk.gwork_reset;
