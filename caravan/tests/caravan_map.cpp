@@ -24,6 +24,7 @@
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
 #include "platform/enc/enc.h"
+#include "platform/endian.h"
 #include "match/MatchSetting.h"
 #include "scene/tests/front_testing.h"
 #include "ui/SprAnim.h"
@@ -407,7 +408,8 @@ TEST_F(CaravanProgram, FreshEntryStartsMapOneOnTheStartPoint) {
 }
 
 // Every match and duel of the sample maps opens with a comment of its own in the versus balloon; the
-// first map's make players scoutable; each map names its next goal in the NEXT box.
+// first map's make players scoutable; each map names its next goal in the NEXT box; every item an
+// event hands out has a name.
 TEST_F(CaravanProgram, EveryMatchAndDuelHasItsStartCommentAndTheFirstMapsOfferScouts) {
     for (int map = 1; map <= 3; map++) {
         SCOPED_TRACE(map);
@@ -417,6 +419,13 @@ TEST_F(CaravanProgram, EveryMatchAndDuelHasItsStartCommentAndTheFirstMapsOfferSc
         int met = 0;
         for (u32 e = 1; e < w->event_num; e++) {
             const CARAVAN_EVENT_DATA& ev = w->event[e];
+            if (ev.kind == CARAVAN_EV_OTHER && ev.sub == CARAVAN_SUB_ITEM) {
+                // the pop-up names what is handed out (the key too)
+                const s32 item = ev.arg3;
+                ASSERT_LT(item, s32(w->item_num)) << "event " << e;
+                const u8* rec = static_cast<const u8*>(w->item_tbl) + 12 * item;
+                EXPECT_NE(MESSGet(1, s16(get_be16(rec)))[0], 0) << "item " << item;
+            }
             if (ev.kind != CARAVAN_EV_MATCH && ev.kind != CARAVAN_EV_DUEL) continue;
             met++;
             EXPECT_GT(s32(ev.text9), 0) << "event " << e;
