@@ -225,6 +225,17 @@ TEST_F(RoomMatchRun, TheHostStandsDrawnAtTheWhiteboard) {
         for (int s = 0; s < 16; s++)
             if (ClubroomActor* o = m->getActor(s); o != nullptr && o->getWork() != nullptr)
                 EXPECT_NE(o->getWork()->flag & PW_HIDE, 0u) << "member " << s << " stays off";
+        {
+            // and in the whiteboard camera's sight: within its half field of view of the look
+            const f32* e = klvwk.cam_eye;
+            const f32 look[3] = {klvwk.cam_trg[0] - e[0], klvwk.cam_trg[1] - e[1], klvwk.cam_trg[2] - e[2]};
+            const f32 to[3] = {a->getPos().x - e[0], a->getPos().y - e[1], a->getPos().z + 0.9f - e[2]};
+            const f32 dot = look[0] * to[0] + look[1] * to[1] + look[2] * to[2];
+            const f32 len = std::sqrt(look[0] * look[0] + look[1] * look[1] + look[2] * look[2]) *
+                            std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
+            const f32 half = std::atan(std::tan(f32(klvwk.cam_fov) * 0.5f * 3.14159265f / 180.0f) * 16.0f / 9.0f);
+            EXPECT_LT(std::acos(std::min(1.0f, dot / len)), half) << "the host is in sight";
+        }
         disctest::shot(c.shot);
         leave();
         m = nullptr;
