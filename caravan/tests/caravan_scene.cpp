@@ -883,10 +883,10 @@ Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& ta
     EXPECT_TRUE(road_shot) << "the road appeared";
     EXPECT_TRUE(comment_shot) << "the win's comment";
     EXPECT_TRUE(clear_shot) << "the map's clear banner";
-    // the map's goal: its clear banner before the checks; one road shown, its pop-up, no other
-    // map's road, no appearing team on this map
+    // the map's goal: its clear banner before the checks, its team's players offered to the
+    // scouting; one road shown, its pop-up, no other map's road, no appearing team on this map
     const size_t route = steps.find("SetInitDispRoute");
-    EXPECT_EQ(steps.rfind("ReturnCaravan WinGame WinComment ClearPre Clear ChkScout ChkMatch", 0), 0u) << steps;
+    EXPECT_EQ(steps.rfind("ReturnCaravan WinGame WinComment ClearPre Clear ChkScout InfoScout ChkScout ChkMatch", 0), 0u) << steps;
     EXPECT_NE(route, std::string::npos) << steps;
     if (route != std::string::npos)
         EXPECT_EQ(steps.substr(route), "SetInitDispRoute InitDispRoute SetInitDispRoute ChkDispRoute SetOtherMapRoute ChkAppearTeam");
