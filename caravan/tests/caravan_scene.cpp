@@ -1519,7 +1519,8 @@ void events_map3(const std::string& tail) {
     EXPECT_NEAR(r.box_x[1], 0.0f, 1e-4f);
     EXPECT_NEAR(r.box_x[2], 2.4f, 1e-4f);
     EXPECT_TRUE(caravan_is_cleared(3, 5 + 10 * 9));
-    r = through_event(0, 1, Task_RandomSlot01, "caravan_ev_slot" + tail);
+    // pictured with its prize: the icon stands before the prize line's text
+    r = through_event(0, 1, Task_RandomSlotEnd, "caravan_ev_slot_prize" + tail);
     EXPECT_TRUE(at(5, 5));
     EXPECT_TRUE(saw(r, Task_RandomSlotEnd));
     EXPECT_TRUE(caravan_is_cleared(3, 5 + 10 * 5));
