@@ -322,7 +322,7 @@ DcSection items(const std::map<std::string, CsvTable>& src) {
         b.put16(0, r.num("name", 0, 32767));
         b.put16(2, r.num("description", 0, 32767));
         b.put16(4, r.num("list_name", 0, 32767));
-        b.put8(8, r.num("place", 1, 2));
+        b.put8(8, r.num("place", id < 28 ? 1 : 0, 2));
         b.put8(9, r.num("icon", -1, 127));
     }
     for (int i = 0; i < 28; i++)
