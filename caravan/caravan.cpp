@@ -324,8 +324,8 @@ void MenuCaravan_Exec() {
         } while (ui_action_chk() == 1);
     }
     step_players(w, {CARAVAN_SPR_CONDITION, CARAVAN_SPR_VS, CARAVAN_SPR_EFFECT, CARAVAN_SPR_ITEM, CARAVAN_SPR_MAPSEL,
-                     CARAVAN_SPR_APPEAR, CARAVAN_SPR_APPEAR + 1, CARAVAN_SPR_APPEAR + 2, CARAVAN_SPR_APPEAR + 3,
-                     CARAVAN_SPR_CLEAR, CARAVAN_SPR_TEAM});
+                     CARAVAN_SPR_APPEAR, CARAVAN_SPR_APPEAR + 1, CARAVAN_SPR_APPEAR + 2, CARAVAN_SPR_APPEAR + 3});
+    // the clear banner and the roster are advanced by their own steps
     if (status_shown(w) && !(w->flag & (CARAVAN_FLAG_KIZUNA | CARAVAN_FLAG_WAZA))) w->status_win->exec();
     HelpBar_Exec();
     TitleBar_Exec();

@@ -106,9 +106,14 @@ int ctrl_map_camera(int kind, bool held) {
     const bool world = kind == 0 && w->limit_world;
     const f32 yaw = world ? 0.0f : klvwk.cam_yaw;
     const f32 offset = world ? klvCalRegularAng(klvwk.cam_yaw - kPi / 2) : 0.0f;
+    // The stick's angle (right 0, up a quarter turn) is the screen's; the pan runs in the frame
+    // the target is taken into, which comes back to the world turned by minus the yaw. Screen
+    // right is the yaw less a quarter turn in the world, so the stick turns by twice the yaw less
+    // a quarter turn to get there (in the world frame by the yaw less a quarter turn).
+    const f32 stick = world ? offset : klvCalRegularAng(2.0f * klvwk.cam_yaw - kPi / 2);
     if (held) {
         w->pan_speed = std::fmin(w->pan_speed + acc, top);
-        w->pan_dir = klvCalRegularAng(caravan_main_pad()->l_ang + offset);
+        w->pan_dir = klvCalRegularAng(caravan_main_pad()->l_ang + stick);
     } else {
         w->pan_speed *= damp;
     }

@@ -109,6 +109,9 @@ void caravan_regist_pages(bool moves) {
             if (s32(list[i].ply_id) <= 0) continue;
             stStatusData page{};
             page.init(&list[i], 1);
+            // the caravan loads side 0's faces onto pages of their own (the definition's face label
+            // becomes its page), not onto the match's numbered pages
+            page.facePage = page.formPage[page.trance] = s16(s32(list[i].face_tex));
             w->status_win->registPage(&page);
         }
     }

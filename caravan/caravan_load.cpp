@@ -353,17 +353,17 @@ void make_face_spr(int row, PLAYER_DEF* def, int x, int y) {
         s32 tex;
         s16 layer;
         const KLV_TEXCUT* cut;
-        bool moved;
     } parts[4] = {
-        {w->cond_bg_tex[0], 3851, w->panel_cut[0] + 5, true},
-        {def->face_tex, 3853, w->panel_cut[2] + 2, true},
-        {def->face_tex, 3854, w->panel_cut[2] + 4, true},
-        {w->cond_bg_tex[1], 3855, w->panel_cut[3] + 90 + c, false},
+        {w->cond_bg_tex[0], 3851, w->panel_cut[0] + 5},
+        {def->face_tex, 3853, w->panel_cut[2] + 2},
+        {def->face_tex, 3854, w->panel_cut[2] + 4},
+        // the mark goes with its face too: the panel shows every player's condition beside him
+        {w->cond_bg_tex[1], 3855, w->panel_cut[3] + 90 + c},
     };
     for (int k = 0; k < 4; k++) {
         const STRUC_LAYOUT& l = w->panel_lo[27 + k];
         PRIM_SPR& p = r.prim[k];
-        make_sprt_layout(&l, &p, 0, l.x + (parts[k].moved ? x : 0), l.y + (parts[k].moved ? y : 0), 1.0f);
+        make_sprt_layout(&l, &p, 0, l.x + x, l.y + y, 1.0f);
         p.col = 0x80808080u;
         p.tex = s16(parts[k].tex);
         p.layer = parts[k].layer;

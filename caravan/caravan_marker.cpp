@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/file.h"
+#include "app/master.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/nc6uty_sprt.h"
@@ -196,7 +197,7 @@ const char* balloon_text(int x, int y, u16* marks) {
     const bool hidden_unrevealed = m.holder != nullptr;
     const bool has_chara = s32(e->chara) != 0;
     const PLAYER_DEF* who = has_chara ? GetPlayerDefMaster(e->chara) : nullptr;
-    const char* name = who != nullptr ? MESSGet(1, who->name_no) : "";
+    const char* name = who != nullptr ? NameTblGet(s32(who->name_no)) : "";
     const s32 kind = e->kind, sub = e->sub;
     const bool done = cleared(x, y);
     if (kind == CARAVAN_EV_MATCH) {

@@ -6,6 +6,7 @@
 
 #include "app/appli.h"
 #include "app/debug.h"
+#include "app/master.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
@@ -51,7 +52,7 @@ _PWORK* cell_chara() {
 
 const char* player_name(int id) {
     const PLAYER_DEF* d = GetPlayerDefMaster(id);
-    return d != nullptr ? MESSGet(1, d->name_no) : "";
+    return d != nullptr ? NameTblGet(s32(d->name_no)) : "";
 }
 // The opponent's name: the team's for a match, the opposing player's for a duel.
 const char* opponent_name(const CARAVAN_EVENT_DATA* e) {
@@ -435,7 +436,7 @@ void Task_ChkStadium(int phase, void*) {
 
 void Task_InfoStadium(int phase, void*) {
     const int row = MatchSetting_GetTeamToStadium(team_of(cur_event()));
-    info_text(phase, 2574, row >= 0 && row < STADIUM_DEF_NUM ? MESSGet(1, g_StadiumDef[row].name_text) : "");
+    info_text(phase, 2574, row >= 0 && row < STADIUM_DEF_NUM ? MatchSetting_GetText(g_StadiumDef[row].name_text) : "");
 }
 
 void Task_ChkUniform(int phase, void*) {

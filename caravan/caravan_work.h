@@ -531,6 +531,8 @@ void ui_ssa_stop();
 int caravan_map_help(bool menu);
 // Sets the help bar's text, starting the bar when it is not shown.
 void caravan_set_help(int id);
+// A map help text in the form naming the buttons of user 0's controller.
+int caravan_pad_help(int id);
 // A question from a mark of the work pool: a text line, yes and (with two choices) no; the mode
 // draws it while it is the work's popup; `cursor` counts the choices (0 yes). Its answer: 0 open,
 // 1 yes, 2 no or cancelled.

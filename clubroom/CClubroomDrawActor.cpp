@@ -30,11 +30,7 @@ void CClubroomDrawActor::StartDrawActor(int slot) {
     a->action().setReq(kAction, 0, true);
     a->setVisible(true);
     a->setPause(false);
-    UtilityKit::stKubifuriWork& k = a->kubifuri();
-    colli::Quater_Init(&k.quat);
-    k.axis[0] = k.axis[1] = 0.0f, k.axis[2] = 1.0f;
-    k.weight = -1.0f;
-    k.flag &= ~u32(UtilityKit::stKubifuriWork::FLAG_TURNED);
+    a->resetTurn();
     m_slot = s;
 }
 

@@ -286,6 +286,13 @@ void ClubroomActor::setPause(bool on) {
     m_pauseLatch = m_pauseReq = 0;
 }
 
+void ClubroomActor::resetTurn() {
+    colli::Quater_Init(&m_kubi.quat);
+    m_kubi.axis[0] = m_kubi.axis[1] = 0.0f, m_kubi.axis[2] = 1.0f;
+    m_kubi.weight = -1.0f;
+    m_kubi.flag &= ~u32(UtilityKit::stKubifuriWork::FLAG_TURNED);
+}
+
 void ClubroomActor::setAnimation(int animation, int blend) {
     if (m_pw == nullptr) return;
     m_prevAnm = m_curAnm;

@@ -86,6 +86,8 @@ public:
     bool isPaused() const { return m_paused != 0; }
     void setVisible(bool on) { m_visible = on ? 1 : 0; }
     bool isVisible() const { return m_visible != 0; }
+    // The body and head straight again: no turn kept from the room's head tracking.
+    void resetTurn();
     void setHeadTurnAllowed(bool on) { m_headTurn = on ? 1 : 0; }
     void setScriptStop(bool on) { m_scriptStop = on ? 1 : 0; }
     void requestPause() { m_pauseReq = 1; }

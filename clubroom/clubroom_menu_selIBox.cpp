@@ -200,8 +200,8 @@ void Box::SetCurResRollover(long member) {
     m_newRank = s16(MI_cnv_param2rank(next));
     if (m_oldRank == m_newRank) return;
     m_newRank = std::min<s16>(m_newRank, 5);
+    // the parameter keeps its rank letter in the window: the member's plate shows the change
     m_markers = 1;
-    if (m_status != nullptr) m_status->setNoDrawRankAlphabet(stStatusData::PARM(m_parameter), true);
 }
 
 bool Box::usable() const {
@@ -751,7 +751,8 @@ void Box::drawMembers() {
         std::snprintf(buf, sizeof buf, "#j#=%d", m_members[i].number);
         disp_zenRect_ot(buf, UtilityKit::PartTextX(r->x.get()), r->y.get() + 46, r->w.get(), 60, m_layer + 4);
         if (cur && m_markers) {
-            std::snprintf(buf, sizeof buf, "#cFE8#=%c→%c", "FEDCBAS"[std::clamp<int>(m_oldRank, 0, 6)],
+            // the old rank, an arrow (Shift-JIS) and the new rank
+            std::snprintf(buf, sizeof buf, "#cFE8#=%c\x81\xA8%c", "FEDCBAS"[std::clamp<int>(m_oldRank, 0, 6)],
                           "FEDCBAS"[std::clamp<int>(m_newRank, 0, 6)]);
             disp_zenRect_ot(buf, UtilityKit::PartTextX(r->x.get()), r->y.get() + 2, r->w.get(), 60, m_layer + 4);
         }

@@ -95,11 +95,7 @@ void pose() {
     if (a == nullptr) return;
     a->setVisible(true);
     a->setPause(false);
-    UtilityKit::stKubifuriWork& k = a->kubifuri();
-    colli::Quater_Init(&k.quat);
-    k.axis[0] = k.axis[1] = 0.0f, k.axis[2] = 1.0f;
-    k.weight = -1.0f;
-    k.flag &= ~u32(UtilityKit::stKubifuriWork::FLAG_TURNED);
+    a->resetTurn();
     a->setPos(colli::_Vec3D{0.0f, 0.0f, 0.0f});
     a->setFacing(90.0f);
     a->action().setReq(12, 10, true);

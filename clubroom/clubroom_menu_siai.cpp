@@ -25,6 +25,7 @@
 #include "match/stats.h"
 #include "ui/ClubroomComment.h"
 #include "ui/HelpBar.h"
+#include "ui/Popup.h"
 #include "ui/MenuWork.h"
 #include "ui/TitleBar.h"
 #include "app/mess.h"
@@ -903,17 +904,12 @@ void Top::AlgoDecideTeam(int ph, void* s) {
 }
 
 void Top::AlgoConfirmStart(int ph, void* s) {
-    if (ph == TASK_PHASE_START) {
-        me(s)->m_notice[0] = 3671, me(s)->m_notice[1] = 0;
-        HelpBar_Start(2531);
-    }
-    if (ph != TASK_PHASE_EXEC) return;
-    if (IsButtonPushed_OK(0)) {
-        s_task.Pop(false);
+    const int answer = BoardQuestion(ph, me(s)->m_popup, MESSGet(1, 3671), 0);
+    if (answer < 0) return;
+    s_task.Pop(false);
+    if (answer == 1) {
         s_task.Push(AlgoOut, s);
         s_task.Push(AlgoStartVoice, s);
-    } else if (IsButtonPushed_Cancel(0)) {
-        s_task.Pop(false);
     }
 }
 
@@ -1087,7 +1083,7 @@ void NSClubroomMenu::ClubroomMenuSiai::regist() {
 void NSClubroomMenu::ClubroomMenuSiai::term() {
     MedalModelFree();
     Top::FreeSprites();
-    if (top != nullptr) s_comment.term();
+    if (top != nullptr) s_comment.term(), delete top->m_popup;
     delete top;
     top = nullptr;
     s_script = nullptr;
@@ -1102,6 +1098,29 @@ void Top::OnExec() {
     }
     if (m_medalModel) MedalTurn(f32(klvwk.frame_step) / 32.0f);
     if (m_commentWin != nullptr) m_commentWin->exec();
+}
+
+int NSClubroomMenu::BoardQuestion(int phase, cPopup*& popup, const char* text, int cursor) {
+    if (phase == TASK_PHASE_START) {
+        delete popup;
+        popup = new cPopup;
+        popup->alloc(3, 3938);
+        popup->add_item(0, text, 0);
+        popup->add_item(1, 2528, POPUP_CHOICE);
+        popup->add_item(2, 2529, POPUP_CHOICE);
+        popup->open(cursor, 0);
+        HelpBar_Start(2531);
+        return -1;
+    }
+    if (phase != TASK_PHASE_EXEC || popup == nullptr || popup->exec(0) == 0) return -1;
+    const int id = popup->nDecideId;
+    delete popup;
+    popup = nullptr;
+    return id == 1 ? 1 : 0;
+}
+
+void NSClubroomMenu::BoardQuestionDraw(const cPopup* popup) {
+    if (popup != nullptr) const_cast<cPopup*>(popup)->draw();
 }
 
 void NSClubroomMenu::WhiteboardMenuExec(UtilityKit::CModeSwitch& sw, stClubroomComment* comment, int titleTex,
@@ -1120,7 +1139,10 @@ void NSClubroomMenu::WhiteboardMenuExec(UtilityKit::CModeSwitch& sw, stClubroomC
                 room->map().setDraw(false);
             }
             if (a != nullptr && room != nullptr) {
+                // the room switched every model off on its way into the menu
                 a->setPause(false);
+                a->setVisible(true);
+                a->resetTurn();
                 a->action().setReq(action, 0, true);
                 const ClubroomMap::Node* n = room->map().getObjectNode(0, room->getWhiteBoardNearNode(nearNode));
                 if (n != nullptr) {
@@ -1188,7 +1210,7 @@ void Top::OnDraw() {
     if (m_notice[0] > 0 && !m_task->IsEmpty()) {
         const TASK_STEP s = m_task->entries[m_task->top].step;
         if (s == AlgoScout || s == AlgoJersy || s == AlgoKantoku || s == AlgoManager || s == AlgoStadium ||
-            s == AlgoConfirmStart || s == AlgoToBeginner || s == AlgoFromBeginner) {
+            s == AlgoToBeginner || s == AlgoFromBeginner) {
             char line[COMMENT_TEXT_SIZE];
             const COMMENT_ARG arg{0, NoticeName(s, m_noticeArg)};
             ClubroomComment_Format(line, MESSGet(1, m_notice[0]), &arg, 1);
@@ -1197,5 +1219,6 @@ void Top::OnDraw() {
             if (m_notice[1] > 0) disp_zen_ot(MESSGet(1, m_notice[1]), UtilityKit::PartTextX(196), 240, 60, 3939);
         }
     }
+    BoardQuestionDraw(m_popup);
     if (m_commentWin != nullptr) m_commentWin->draw();
 }

@@ -6,6 +6,7 @@
 #include "ui/SSManager.h"
 
 struct stClubroomComment;
+class cPopup;
 
 namespace NSClubroomMenu {
 
@@ -76,6 +77,7 @@ public:
     const char* m_comment = nullptr;  // the last label the comment jumped to
     s32 m_notice[2] = {};             // the open notice's two lines (message ids)
     s32 m_noticeArg = 0;              // the name id the first line is formatted with
+    cPopup* m_popup = nullptr;        // the open question (owned)
     f32 m_spinAngle = 0, m_spinSpeed = 0;
     f32 m_medalPos[2] = {};  // where on screen the medal is placed (pixels)
     bool m_medalModel = false;
@@ -216,6 +218,12 @@ namespace NSClubroomMenu {
 // `run` starts (first) and steps the menu, false once it has ended.
 void WhiteboardMenuExec(UtilityKit::CModeSwitch& sw, stClubroomComment* comment, int titleTex,
                         bool (*run)(bool first), int action = 8, int heightParam = 19, bool nearNode = false);
+
+// A yes/no question of a board (the friendly match's or the tournament's): `text` over the choices
+// 2528 and 2529, opened on the first frame with the cursor on `cursor` (0 yes, 1 no) and run every
+// frame after; 1 once yes is decided, 0 for no or a cancel, -1 while open. `popup` is the board's.
+int BoardQuestion(int phase, cPopup*& popup, const char* text, int cursor);
+void BoardQuestionDraw(const cPopup* popup);
 
 // The match menu's part of the room menu layer.
 struct ClubroomMenuSiai {

@@ -846,14 +846,12 @@ void Top::AlgoDecide(int ph, void* s) {
 }
 
 void Top::AlgoConfirmStart(int ph, void* s) {
-    if (ph == TASK_PHASE_START) me(s)->m_notice = 3359, HelpBar_Start(2531);
-    if (ph != TASK_PHASE_EXEC) return;
-    if (IsButtonPushed_OK(0)) {
-        s_task.Pop(false);
+    const int answer = BoardQuestion(ph, me(s)->m_popup, MESSGet(1, 3359), 0);
+    if (answer < 0) return;
+    s_task.Pop(false);
+    if (answer == 1) {
         s_task.Push(AlgoOut, s);
         s_task.Push(AlgoStartVoice, s);
-    } else if (IsButtonPushed_Cancel(0)) {
-        s_task.Pop(false);
     }
 }
 
@@ -887,16 +885,22 @@ void Top::AlgoOut(int ph, void* s) {
 
 void Top::AlgoConfirmRetire(int ph, void* s) {
     Top* t = me(s);
-    if (ph == TASK_PHASE_START) t->m_notice = 3360;
-    if (ph != TASK_PHASE_EXEC) return;
-    if (IsButtonPushed_OK(0)) {
+    char line[COMMENT_TEXT_SIZE] = "";
+    if (ph == TASK_PHASE_START) {
+        const COMMENT_ARG arg{0, MESSGet(1, 3346 + (t->m_suspended >= 0 ? t->m_suspended : 0))};
+        ClubroomComment_Format(line, MESSGet(1, 3360), &arg, 1);
+    }
+    // giving a rally up is asked with the cursor on no
+    const int answer = BoardQuestion(ph, t->m_popup, line, 1);
+    if (answer < 0) return;
+    if (answer == 1) {
         t->m_suspended = -1;
         for (s8& e : t->m_emblemTeam[8]) e = s8(Savedata_ChkFlag(kFlagAllOpen) ? -1 : 0);
         RallyInterruptOff();
         s_task.Pop(false);
         s_task.Push(AlgoOut, s);
         s_task.Push(AlgoStartVoice, s);
-    } else if (IsButtonPushed_Cancel(0)) {
+    } else {
         s_task.Pop(false);
     }
 }
@@ -944,7 +948,7 @@ void NSClubroomMenu::ClubroomMenuTaikai::regist() {
 
 void NSClubroomMenu::ClubroomMenuTaikai::term() {
     Top::FreeSprites();
-    if (top != nullptr) s_comment.term();
+    if (top != nullptr) s_comment.term(), delete top->m_popup;
     delete top;
     top = nullptr;
     s_script = nullptr;
@@ -994,8 +998,7 @@ void Top::OnDraw() {
     if (m_sprites) DrawTeamInfo();
     if (m_notice > 0 && !m_task->IsEmpty()) {
         const TASK_STEP s = m_task->entries[m_task->top].step;
-        if (s == AlgoConfirmStart || s == AlgoConfirmRetire || s == AlgoNotBeginner || s == Algo9thOpen ||
-            s == AlgoToBeginner || s == AlgoFromBeginner) {
+        if (s == AlgoNotBeginner || s == Algo9thOpen || s == AlgoToBeginner || s == AlgoFromBeginner) {
             char line[COMMENT_TEXT_SIZE];
             const COMMENT_ARG arg{0, MESSGet(1, m_suspended >= 0 ? 3346 + m_suspended : 3346)};
             ClubroomComment_Format(line, MESSGet(1, m_notice), &arg, 1);
@@ -1003,5 +1006,6 @@ void Top::OnDraw() {
             disp_zen_ot(line, UtilityKit::PartTextX(196), 190, 60, 3939);
         }
     }
+    NSClubroomMenu::BoardQuestionDraw(m_popup);
     if (m_commentWin != nullptr) m_commentWin->draw();
 }

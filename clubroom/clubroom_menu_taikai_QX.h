@@ -19,6 +19,7 @@ bool RallyIsSane();
 }  // namespace NSClubroomMenu
 
 class cTASK;
+class cPopup;
 struct stClubroomComment;
 struct SSAL_PARTS;
 struct SSAL_USER_DATA;
@@ -49,7 +50,8 @@ public:
     s8 m_trophyShown = -1;         // the centre icon's trophy rank (-1 none)
     u8 m_turning = 0;              // the carousel turns this frame
     const char* m_comment = nullptr;
-    s32 m_notice = 0;              // the open pop-up's message
+    s32 m_notice = 0;              // the open notice's message
+    cPopup* m_popup = nullptr;     // the open question (owned)
 
     void Load();
     void Init();

@@ -610,7 +610,7 @@ void CClubroomMenuTeamOrganize::drawTeam(int x, int y, int layer) {
     for (int s = 0; s < 16; s++) {
         const int px = x + (s % 4) * (kPlate + 8), py = y + (s / 4) * (kPlate + 8);
         drawSlot(occupied(s) ? s32(team().member[s].player.get()) : 0, px, py, layer, 0x80, s == 0);
-        if (s == m_teamCursor && !(m_flags & F_CHOOSE)) MenuCsrPointer_SetRollover(0, layer + 3, px + kPlate / 2, py + kPlate / 2);
+        if (s == m_teamCursor && !(m_flags & F_CHOOSE)) MenuCsrPointer_SetRollover(0, layer + 3, px, py);
         if (s == m_chosen || s == m_swapFrom) disp_bmask(layer + 3, 0x50F0C040u, px - 3, py - 3, kPlate + 6, kPlate + 6);
     }
 }
@@ -628,7 +628,7 @@ void CClubroomMenuTeamOrganize::drawList(int x, int y, int layer) {
         const ListEntry* e = listEntry(i);
         const int px = x + (i % 4) * (kPlate + 8), py = y + (i / 4) * (kPlate + 8);
         drawSlot(e != nullptr ? e->id : 0, px, py, layer, e != nullptr && e->state != 0 ? 0x28 : 0x80, false);
-        if ((m_flags & F_CHOOSE) && i == m_listCursor) MenuCsrPointer_SetRollover(0, layer + 3, px + kPlate / 2, py + kPlate / 2);
+        if ((m_flags & F_CHOOSE) && i == m_listCursor) MenuCsrPointer_SetRollover(0, layer + 3, px, py);
     }
 }
 

@@ -4,6 +4,7 @@
 // are the sound layer's defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,16 @@ Union team_union(int team) {
         if (d->member[k].union_waza != 0) u.move = d->member[k].union_waza;
     if (u.move > 0 && u.move < app_wk.waza_tbl2_num) u.partner = s16(get_be16(app_wk.waza_tbl2 + 140 * u.move + 26));
     return u;
+}
+
+// A new club starts with points enough to scout a player of the cheapest price and buy from the
+// shop's first goods, as its first visits offer.
+TEST_F(SavedataBoot, ANewClubStartsWithPointsToScoutAndShop) {
+    int cheapest = 1 << 30;
+    for (int id = 1; id <= 411; id++)
+        if (ChkPlyIDEnableScout(id)) cheapest = std::min(cheapest, int(GetPlayerDefMaster(id)->scout_price.get()));
+    ASSERT_LT(cheapest, 1 << 30) << "scoutable players";
+    EXPECT_GE(Savedata_GetVelkorPoint(), cheapest + 200);
 }
 
 TEST_F(SavedataBoot, AUnionMoveIsEnabledWhenItsPartnerJoins) {

@@ -12,6 +12,7 @@
 #include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/mess.h"
+#include "app/nc6uty.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "app/savedata.h"
@@ -19,7 +20,11 @@
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
 #include "caravan/tests/caravan_fixture.h"
+#include "library/klv_pad.h"
 #include "library/klv_work.h"
+#include "library/wii_pad.h"
+#include "platform/enc/enc.h"
+#include "platform/endian.h"
 #include "match/MatchSetting.h"
 #include "scene/tests/front_testing.h"
 #include "ui/SprAnim.h"
@@ -99,6 +104,63 @@ TEST_F(CaravanMap, SaveBlockLiesAtItsBytes) {
     EXPECT_TRUE(caravan_is_cleared(2, 29));
     EXPECT_FALSE(caravan_is_cleared(1, 29));
     EXPECT_TRUE(caravan_is_revealed(3, 99));
+}
+
+// A text of the message tables (Shift-JIS) as UTF-8.
+std::string utf8(const char* sjis) {
+    u16 wide[512];
+    s32 n = 512, len = s32(std::strlen(sjis));
+    ENCConvertStringSjisToUnicode(wide, &n, reinterpret_cast<const u8*>(sjis), &len);
+    std::string out;
+    for (s32 i = 0; i < n; i++) {
+        const u32 c = wide[i];
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The map's help texts name the buttons the map reads for user 0's controller: the remote held
+// alone, with a Nunchuk and with a Classic Controller.
+TEST_F(CaravanMap, TheMapsHelpNamesTheButtonsOfEachController) {
+    const int saved = extension_typ[0];
+    const auto name = [](u32 mask, int ext) -> std::string {
+        if (ext == 2) {
+            for (const auto& [m, n] : {std::pair<u32, const char*>{PAD_A, "ａ"}, {PAD_B, "ｂ"}, {PAD_X, "ｘ"}, {PAD_Y, "ｙ"}})
+                if (mask == m) return n;
+        }
+        for (const auto& [m, n] : {std::pair<u32, const char*>{PAD_A, "Ａ"}, {PAD_B, "Ｂ"}, {PAD_ONE, "１"}, {PAD_TWO, "２"},
+                                   {PAD_C, "Ｃ"}, {PAD_Z, "Ｚ"}})
+            if (mask == m) return n;
+        return "?";
+    };
+    for (int ext : {0, 1, 2}) {
+        SCOPED_TRACE(ext);
+        extension_typ[0] = ext;
+        const auto key = [&](int btn) { return name(appButtonMask(btn, ext), ext); };
+        const std::string walk = utf8(MESSGet(1, caravan_pad_help(2626))), panel = utf8(MESSGet(1, caravan_pad_help(2631))),
+                          bird = utf8(MESSGet(1, caravan_pad_help(2630)));
+        for (const std::string& want : {key(BTN_OK) + "：イベント", key(BTN_CANCEL) + "：部室へ", key(BTN_SETTING) + "：メニュー",
+                                        key(BTN_STATUS) + "：全体マップ"}) {
+            EXPECT_NE(walk.find(want), std::string::npos) << want << " in " << walk;
+            EXPECT_NE(utf8(MESSGet(1, caravan_pad_help(2627))).find(want), std::string::npos) << want;
+        }
+        for (const std::string& want : {key(BTN_OK) + "：必殺技", key(BTN_STATUS) + "：キズナ", key(BTN_SETTING) + "：入れかえ",
+                                        key(BTN_CANCEL) + "：もどる"})
+            EXPECT_NE(panel.find(want), std::string::npos) << want << " in " << panel;
+        EXPECT_NE(bird.find(key(BTN_STATUS) + "ボタン／" + key(BTN_CANCEL) + "ボタン"), std::string::npos) << bird;
+        // the map select turns with left and right only
+        EXPECT_EQ(utf8(MESSGet(1, caravan_pad_help(2813))).find("ポインタ"), std::string::npos);
+        EXPECT_NE(utf8(MESSGet(1, caravan_pad_help(2813))).find("←→"), std::string::npos);
+        for (int id : {2628, 2629})
+            EXPECT_NE(utf8(MESSGet(1, caravan_pad_help(id))).find(key(BTN_OK) + "ボタンで決定"), std::string::npos) << id;
+    }
+    extension_typ[0] = saved;
 }
 
 TEST_F(CaravanMap, StaffRollOnlyAfterAWonFinal) {
@@ -343,6 +405,42 @@ TEST_F(CaravanProgram, FreshEntryStartsMapOneOnTheStartPoint) {
     EXPECT_EQ(gpCaravan_Work->duel_icon[1][8], TEXGetTPageToFlab(30847));
     EXPECT_GE(gpCaravan_Work->duel_icon[0][8], 0);
     EXPECT_EQ(gpCaravan_Work->duel_icon[0][0], 0);
+}
+
+// Every match and duel of the sample maps opens with a comment of its own in the versus balloon; the
+// first map's make players scoutable; each map names its next goal in the NEXT box; every item an
+// event hands out has a name.
+TEST_F(CaravanProgram, EveryMatchAndDuelHasItsStartCommentAndTheFirstMapsOfferScouts) {
+    for (int map = 1; map <= 3; map++) {
+        SCOPED_TRACE(map);
+        enter(map, 0);
+        const Caravan_WORK* w = gpCaravan_Work;
+        ASSERT_NE(w, nullptr);
+        int met = 0;
+        for (u32 e = 1; e < w->event_num; e++) {
+            const CARAVAN_EVENT_DATA& ev = w->event[e];
+            if (ev.kind == CARAVAN_EV_OTHER && ev.sub == CARAVAN_SUB_ITEM) {
+                // the pop-up names what is handed out (the key too)
+                const s32 item = ev.arg3;
+                ASSERT_LT(item, s32(w->item_num)) << "event " << e;
+                const u8* rec = static_cast<const u8*>(w->item_tbl) + 12 * item;
+                EXPECT_NE(MESSGet(1, s16(get_be16(rec)))[0], 0) << "item " << item;
+            }
+            if (ev.kind != CARAVAN_EV_MATCH && ev.kind != CARAVAN_EV_DUEL) continue;
+            met++;
+            EXPECT_GT(s32(ev.text9), 0) << "event " << e;
+            EXPECT_NE(MESSGet(1, s32(ev.text9))[0], 0) << "event " << e;
+            // the first map's wins offer the scouting menu its first players
+            if (map == 1) EXPECT_NE(s32(ev.scout[0]), 0) << "event " << e;
+        }
+        EXPECT_GT(met, 0);
+        // the NEXT box names where to go
+        EXPECT_GT(w->next_goal, 0);
+        EXPECT_NE(MESSGet(1, w->next_goal)[0], 0);
+        MenuCaravan_Term();
+        cleanup_data();
+        app_wk.gwork_top = app_wk.gwork_reset;
+    }
 }
 
 TEST_F(CaravanProgram, ASecondVisitShowsNoShots) {
@@ -695,8 +793,8 @@ TEST_F(CaravanProgram, TheMapSelectsNamesAndTitlePicture) {
 
 namespace {
 
-// A face row of the condition panel: the panel's frame and the face moved by the row's place, the
-// condition mark by the player's saved condition bits (0x1 the third mark, 0x2 the first, else the
+// A face row of the condition panel: the panel's frame, the face and the condition mark moved by the
+// row's place, the mark by the player's saved condition bits (0x1 the third mark, 0x2 the first, else the
 // second), and an empty row for no player.
 TEST_F(CaravanProgram, FaceRowsOfTheConditionPanel) {
     const std::vector<s32> p = players(false, 1);
@@ -730,7 +828,13 @@ TEST_F(CaravanProgram, FaceRowsOfTheConditionPanel) {
     const CARAVAN_FACE_ROW& r = w->face_row[3];
     EXPECT_EQ(r.prim[0].pos[0][0], s16(frame.x) + 40);
     EXPECT_EQ(r.prim[0].pos[0][1], s16(frame.y) + 100);
-    EXPECT_EQ(r.prim[3].pos[0][0], s16(mark.x)) << "the mark keeps its place";
+    // the mark goes with its face, a visible picture inside the plate's frame
+    EXPECT_EQ(r.prim[3].pos[0][0], s16(mark.x) + 40);
+    EXPECT_EQ(r.prim[3].pos[0][1], s16(mark.y) + 100);
+    EXPECT_GT(r.prim[3].pos[1][0], 8) << "its width";
+    EXPECT_GT(r.prim[3].pos[1][1], 8) << "its height";
+    EXPECT_LE(r.prim[3].pos[0][0] + r.prim[3].pos[1][0], r.prim[0].pos[0][0] + r.prim[0].pos[1][0]) << "inside the frame";
+    EXPECT_LE(r.prim[3].pos[0][1] + r.prim[3].pos[1][1], r.prim[0].pos[0][1] + r.prim[0].pos[1][1]);
     EXPECT_EQ(r.prim[1].tex, 200);
     EXPECT_EQ(r.prim[2].tex, 200);
     EXPECT_EQ(r.prim[1].layer, 3853);

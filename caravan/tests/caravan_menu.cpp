@@ -421,7 +421,7 @@ TEST_F(CaravanLeave, TheReturnQuestionOpensOnYesAndRestoresTheHelpOnNo) {
         EXPECT_EQ(p->nCursor, 0) << "opens on yes";
         answer(-1);
         EXPECT_EQ(top(), Task_ControlPlayer);
-        EXPECT_EQ(HelpBar_GetTextID(), no_save ? 2627 : 2626);
+        EXPECT_EQ(HelpBar_GetTextID(), caravan_pad_help(no_save ? 2627 : 2626));
         task.Clear();
     }
     app_wk.flag &= ~0x8000u;
@@ -520,7 +520,7 @@ TEST_F(CaravanEasySave, OnAtTheAnimationsLastFrameOffAtOnce) {
     EXPECT_EQ(top(), Task_EasyModeOn) << "the popup is still open";
     answer(1);
     EXPECT_EQ(top(), Task_ControlMenu);
-    EXPECT_EQ(HelpBar_GetTextID(), 2628);
+    EXPECT_EQ(HelpBar_GetTextID(), caravan_pad_help(2628));
     // off: at once, and the panel slides back
     task.Push(Task_EasyModeOff, nullptr);
     frame();
@@ -547,7 +547,7 @@ TEST_F(CaravanEasySave, TheSaveQuestionOpensOnYesAndANoWritesNothing) {
     EXPECT_EQ(top(), Task_ControlPlayer);
     EXPECT_EQ(sv.cell[0][0], -1) << "nothing written";
     EXPECT_EQ(u32(sv.map_flags[0]), 0u);
-    EXPECT_EQ(HelpBar_GetTextID(), 2626) << "the help text back";
+    EXPECT_EQ(HelpBar_GetTextID(), caravan_pad_help(2626)) << "the help text back";
     task.Push(Task_AskSaveCaravan, reinterpret_cast<void*>(2628));
     frame();
     answer(1);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/master.h"
 #include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
@@ -21,6 +22,10 @@
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
 #include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
+#include "ui/ClubroomComment.h"
+#include "ui/Popup.h"
+#include "ui/SprAnim.h"
 
 namespace {
 
@@ -201,6 +206,61 @@ TEST_F(CaravanReturn, ALostFirstMatchWalksBackALostRematchStays) {
     EXPECT_TRUE(task.IsEmpty()) << "no walk";
     EXPECT_FALSE(u32(caravan_sv().map_flags[0]) & CARAVAN_MAP_REMATCH);
     EXPECT_TRUE(work->ui_request & 0x4) << "the map handed back";
+}
+
+// The opposing player of a duel is named in the defeat comment, and a stadium opened by a win in its
+// pop-up, by the texts the rest of the game names them with.
+TEST_F(CaravanReturn, TheCommentsAndPopupsNameThePlayerAndTheStadium) {
+    int id = 1;
+    while (id < 411 && (GetPlayerDefMaster(id) == nullptr || NameTblGet(s32(GetPlayerDefMaster(id)->name_no))[0] == 0)) id++;
+    const char* name = NameTblGet(s32(GetPlayerDefMaster(id)->name_no));
+    ASSERT_NE(name[0], 0);
+    events[2].chara = id;
+    stClubroomCommentString comment{};
+    comment.init(2);
+    work->comment = &comment;
+    back_from(2, 0);
+    run(Task_TurnMovePlayer);
+    EXPECT_NE(std::string(comment.source).find(name), std::string::npos) << comment.source;
+    work->comment = nullptr;
+
+    const int row = MatchSetting_GetTeamToStadium(5);
+    ASSERT_GE(row, 0);
+    Savedata_SetFlag(81 + row, false);
+    back_from(1, 1);
+    run(Task_InfoStadium);
+    ASSERT_FALSE(task.IsEmpty());
+    task.Update();  // the pop-up opens
+    const cPopup* p = static_cast<const cPopup*>(work->popup);
+    ASSERT_NE(p, nullptr);
+    const char* stadium = MatchSetting_GetText(g_StadiumDef[row].name_text);
+    ASSERT_NE(stadium[0], 0);
+    EXPECT_NE(std::string(p->pItems[0].pText).find(stadium), std::string::npos) << p->pItems[0].pText;
+}
+
+// The program's frame advances the shared players once; the clear banner and the roster panel are
+// left to the steps that run them, so each moves one frame step per frame.
+TEST_F(CaravanReturn, TheProgramsFrameLeavesTheBannerAndTheRosterToTheirSteps) {
+    SSA_PLAYSLOT slots[3]{};
+    CSprAnim players[3];
+    const int which[3] = {CARAVAN_SPR_CLEAR, CARAVAN_SPR_TEAM, CARAVAN_SPR_CONDITION};
+    for (int i = 0; i < 3; i++) {
+        slots[i].ulFlags = SSA_PLAY;
+        slots[i].lEndTime = 32 * 100;
+        players[i].pstPlay = &slots[i];
+        players[i].sPlayNum = players[i].sSlotNum = 1;
+        work->spr[which[i]] = &players[i];
+    }
+    task.Clear();
+    MenuCaravan_Exec();
+    EXPECT_EQ(slots[0].lTime, 0) << "the banner: Task_Clear advances it";
+    EXPECT_EQ(slots[1].lTime, 0) << "the roster: its screens advance it";
+    EXPECT_EQ(slots[2].lTime, 32) << "a shared player, once";
+    for (int i = 0; i < 3; i++) {
+        players[i].pstPlay = nullptr;
+        players[i].sPlayNum = players[i].sSlotNum = 0;
+        work->spr[which[i]] = nullptr;
+    }
 }
 
 // ---- What a clearing opens ----

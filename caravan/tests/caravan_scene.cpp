@@ -60,6 +60,7 @@
 #include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
+#include "ui/StatusWindow.h"
 
 namespace {
 
@@ -882,10 +883,10 @@ Trip round_trip_map1(const fs::path& save_file, bool wide, const std::string& ta
     EXPECT_TRUE(road_shot) << "the road appeared";
     EXPECT_TRUE(comment_shot) << "the win's comment";
     EXPECT_TRUE(clear_shot) << "the map's clear banner";
-    // the map's goal: its clear banner before the checks; one road shown, its pop-up, no other
-    // map's road, no appearing team on this map
+    // the map's goal: its clear banner before the checks, its team's players offered to the
+    // scouting; one road shown, its pop-up, no other map's road, no appearing team on this map
     const size_t route = steps.find("SetInitDispRoute");
-    EXPECT_EQ(steps.rfind("ReturnCaravan WinGame WinComment ClearPre Clear ChkScout ChkMatch", 0), 0u) << steps;
+    EXPECT_EQ(steps.rfind("ReturnCaravan WinGame WinComment ClearPre Clear ChkScout InfoScout ChkScout ChkMatch", 0), 0u) << steps;
     EXPECT_NE(route, std::string::npos) << steps;
     if (route != std::string::npos)
         EXPECT_EQ(steps.substr(route), "SetInitDispRoute InitDispRoute SetInitDispRoute ChkDispRoute SetOtherMapRoute ChkAppearTeam");
@@ -1153,10 +1154,24 @@ void menu_screens_map1(bool wide) {
     for (int f = 0; f < 20; f++) klvFrame();
     EXPECT_TRUE(w->use_ok) << "below his maximum";
     frame_shot("caravan_item_player" + tail);
+    {
+        // the status window's face frame holds the member's face: its page is one the caravan loaded
+        const stStatusData* d = w->status_win != nullptr ? w->status_win->page() : nullptr;
+        ASSERT_NE(d, nullptr);
+        EXPECT_GT(d->facePage, 0);
+        EXPECT_TRUE(TEX_isUse(d->facePage)) << d->facePage;
+    }
     pad(0, 0, "A");
     ASSERT_TRUE(until([] { return on_top(Task_DispItemConfirmUse); }, 60));
     for (int f = 0; f < 20; f++) klvFrame();
     frame_shot("caravan_item_question" + tail);
+    {
+        // every line of the question stays inside its window
+        const cPopup* q = static_cast<const cPopup*>(w->popup);
+        ASSERT_NE(q, nullptr);
+        for (int i = 0; i < q->nItems; i++)
+            EXPECT_LE(q->pItems[i].nTextW, q->nWinW) << "line " << i << " of a window " << q->nWinW << " wide";
+    }
     pad(0, 0, "A");
     ASSERT_TRUE(until([] { return on_top(Task_DispItem); }, 600)) << "back on the strip";
     const int rise = caravan_param(0x227C);
@@ -1504,7 +1519,8 @@ void events_map3(const std::string& tail) {
     EXPECT_NEAR(r.box_x[1], 0.0f, 1e-4f);
     EXPECT_NEAR(r.box_x[2], 2.4f, 1e-4f);
     EXPECT_TRUE(caravan_is_cleared(3, 5 + 10 * 9));
-    r = through_event(0, 1, Task_RandomSlot01, "caravan_ev_slot" + tail);
+    // pictured with its prize: the icon stands before the prize line's text
+    r = through_event(0, 1, Task_RandomSlotEnd, "caravan_ev_slot_prize" + tail);
     EXPECT_TRUE(at(5, 5));
     EXPECT_TRUE(saw(r, Task_RandomSlotEnd));
     EXPECT_TRUE(caravan_is_cleared(3, 5 + 10 * 5));

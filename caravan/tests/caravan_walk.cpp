@@ -273,6 +273,38 @@ TEST_F(CaravanWalk, APanPushedOutOvershootsAndSettlesInside) {
     EXPECT_NEAR(v, 0.0f, 1e-4f);
 }
 
+// A held direction pans the view the way it points on the screen, whatever way the camera looks:
+// right along the screen's right (the look turned a quarter clockwise), up along the look.
+TEST_F(CaravanWalk, APanGoesTheWayTheStickPointsOnTheScreen) {
+    s32 limit[4] = {-50, 50, 50, -50};
+    std::memcpy(work->limit, limit, sizeof limit);
+    std::memcpy(work->limit2, limit, sizeof limit);
+    struct Case {
+        int kind;
+        bool world;
+        f32 yaw;
+    };
+    for (const Case c : {Case{1, false, kPi / 2}, Case{1, false, -kPi / 2}, Case{1, false, 0.4f}, Case{0, false, kPi / 2},
+                         Case{0, false, -2.0f}, Case{0, true, kPi / 2}, Case{0, true, 1.1f}}) {
+        for (const f32 stick : {0.0f, kPi / 2, -kPi / 2, kPi}) {
+            SCOPED_TRACE(testing::Message() << "kind " << c.kind << " world " << c.world << " yaw " << c.yaw << " stick " << stick);
+            work->limit_world = c.world ? 1 : 0;
+            work->pan_speed = 0.0f;
+            klvwk.cam_yaw = c.yaw;
+            klvwk.cam_trg[0] = klvwk.cam_trg[1] = 0.0f;
+            klvwk.pad[0].l_ang = stick;
+            for (int f = 0; f < 5; f++) ctrl_map_camera(c.kind, true);
+            const f32 dx = klvwk.cam_trg[0], dy = klvwk.cam_trg[1], len = std::sqrt(dx * dx + dy * dy);
+            ASSERT_GT(len, 0.1f);
+            // the screen's direction of the stick in the world: the look turned by stick - quarter
+            const f32 want = c.yaw + stick - kPi / 2;
+            EXPECT_GT((dx * std::cos(want) + dy * std::sin(want)) / len, 0.999f);
+        }
+    }
+    klvwk.pad[0].l_ang = 0.0f;
+    work->limit_world = 0;
+}
+
 TEST_F(CaravanWalk, ABirdsEyePanReleasedSlowsByAThirdAndAGlideKeepsItsDistance) {
     s32 limit[4] = {-25, 25, 25, -25};
     std::memcpy(work->limit2, limit, sizeof limit);

@@ -8,6 +8,7 @@
 #include "clubroom/clubroom_menu_selIBox.h"
 #include "app/tests/disc_files.h"
 #include "clubroom/tests/room_program.h"
+#include "scene/tests/front_testing.h"
 #include "library/klv_retc.h"
 #include "library/klv_work.h"
 #include "library/klv_pad.h"
@@ -240,7 +241,18 @@ TEST_F(ItemBoxRoom, AnItemIsUsedOnAMemberAfterItsPreviewAndTheYes) {
     EXPECT_TRUE(box()->markerShown()) << "39 to 40 changes the rank";
     disctest::loadMessages();
     klvResetOT();
-    m->draw();
+    {
+        // the member's plate reads the change, old rank to new in the game's text encoding, and
+        // the window keeps the parameter's own rank letter
+        fronttest::FrameSink sink;
+        m->draw();
+        const std::string want = std::string(1, "FEDCBAS"[box()->m_oldRank]) + "\x81\xA8" + "FEDCBAS"[box()->m_newRank];
+        bool found = false;
+        for (const fronttest::QueuedText& t : sink.texts()) found = found || t.text.find(want) != std::string::npos;
+        EXPECT_TRUE(found) << want;
+        ASSERT_NE(box()->m_status, nullptr);
+        EXPECT_EQ(box()->m_status->flags & (1u << box()->m_parameter), 0u);
+    }
     disctest::shot("item_box_preview.png");
     frame(btn(BTN_OK));
     ASSERT_TRUE(untilStep(Box::AlgoDialogLoop));

@@ -603,6 +603,26 @@ TEST_F(JourneyRoom, Pictures) {
     ASSERT_NO_FATAL_FAILURE(journey());
     for (int i = 0; i < 60; i++) frame();
     EXPECT_TRUE(Journey::commentWindow()->IsOpened()) << "the coach greets";
+    {
+        // every line of the coach's comments fits the window's text row (its width at its size)
+        const stClubroomBalloon& b = Journey::commentWindow()->balloon;
+        ASSERT_NE(b.layout, nullptr);
+        const STRUC_LAYOUT* text = nullptr;
+        for (int r = 0; r <= 10; r++)
+            if ((u16(s16(b.layout[r].f0)) & 0xFF) == 1) text = &b.layout[r];
+        ASSERT_NE(text, nullptr);
+        const int size = text->dh * 100 / 24;
+        for (int id = 4520; id <= 4538; id++) {
+            std::string all = MESSGet(1, id);
+            for (size_t at = 0; at <= all.size();) {
+                const size_t end = std::min(all.find('\n', at), all.size());
+                const std::string line = std::string(MESSGet(0, 13)) + all.substr(at, end - at);
+                const int w = disp_zenf(line.c_str(), ZEN_MEASURE_X, 0, size * 10) / 16;
+                EXPECT_LE(w, s32(text->dw)) << "message " << id;
+                at = end + 1;
+            }
+        }
+    }
     roomShot(m, "journey_courses.png");
     press(btn(BTN_OK), 10);
     roomShot(m, "journey_members.png");

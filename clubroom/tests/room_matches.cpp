@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "app/mchg.h"
+#include "app/mess.h"
+#include "ui/Popup.h"
+#include "library/wii_pad.h"
+#include "app/nc6uty.h"
 #include "app/savedata.h"
 #include "app/task.h"
 #include "app/tests/master_boot.h"
@@ -398,10 +402,38 @@ TEST_F(Tournament, ASuspendedRallyIsResumedOrGivenUpAndLocksTheBeginnerSwitch) {
     c.m_task->Push(Cup::AlgoDecide, &c);
     c.m_task->Update();
     c.m_task->Update();
-    EXPECT_EQ(c.m_notice, 3360) << "the give-up question";
-    // what the decided choice does
-    c.m_suspended = -1;
-    RallyInterruptOff();
+    ASSERT_EQ(c.m_task->entries[c.m_task->top].step, Cup::AlgoConfirmRetire);
+    ASSERT_NE(c.m_popup, nullptr) << "the give-up question with its choices";
+    EXPECT_EQ(c.m_popup->nChoices, 2);
+    EXPECT_EQ(c.m_popup->nCursor, 1) << "opened on no";
+    EXPECT_NE(std::string(c.m_popup->pItems[0].pText).find(MESSGet(1, 3346 + 1)), std::string::npos) << "names the suspended rally";
+    // the question open, `pads` pressed in turn on user 0's remote until it has closed
+    app_wk.user_pad[0] = 0;
+    klvwk.frames_f = 1.0f;
+    const auto answer = [&](std::vector<u32> pads) {
+        for (int f = 0; f < 300 && c.m_popup != nullptr; f++) {
+            u32 p = 0;
+            if (c.m_popup->sPhase == cPopup::PHASE_OPEN && f % 4 == 0 && !pads.empty()) p = pads.front(), pads.erase(pads.begin());
+            klvwk.pad[0].pressed = klvwk.pad[0].repeat = p;
+            c.m_task->Update();
+        }
+        klvwk.pad[0].pressed = klvwk.pad[0].repeat = 0;
+    };
+    const u32 ok = appButtonMask(BTN_OK, wiiConGetExtension(0));
+    answer({ok});
+    EXPECT_EQ(c.m_popup, nullptr);
+    EXPECT_EQ(c.m_suspended, 1) << "a single A keeps the rally";
+    EXPECT_NE(R().flags & RALLY_SUSPENDED, 0);
+    EXPECT_NE(c.m_task->entries[c.m_task->top].step, Cup::AlgoOut);
+    // asked again, up to yes and A: given up, the start goes on
+    c.m_task->Push(Cup::AlgoConfirmRetire, &c);
+    c.m_task->Update();
+    answer({PAD_UP, ok});
+    EXPECT_EQ(c.m_suspended, -1);
+    EXPECT_EQ(R().flags & RALLY_SUSPENDED, 0);
+    EXPECT_EQ(c.m_task->entries[c.m_task->top].step, Cup::AlgoStartVoice);
+    delete c.m_popup;
+    c.m_popup = nullptr;
     c.GoToGame();
     EXPECT_EQ(R().flags & RALLY_SUSPENDED, 0);
     EXPECT_EQ(R().rank, 3);

@@ -21,6 +21,7 @@
 #include "match/stats.h"
 #include "platform/os/os.h"
 #include "ui/ClubroomComment.h"
+#include "ui/Popup.h"
 
 namespace {
 
@@ -89,6 +90,15 @@ protected:
     void rest(int n = 20) {
         for (int i = 0; i < n; i++) frame();
     }
+    // The open question of a board once it stands open, pictured, then answered yes (the cursor
+    // starts on yes).
+    void yes(cPopup* const& popup, const char* shot) {
+        ASSERT_TRUE(until([&] { return popup != nullptr && popup->sPhase == cPopup::PHASE_OPEN; }, 120, false));
+        EXPECT_EQ(popup->nChoices, 2) << "yes and no";
+        EXPECT_EQ(popup->nCursor, 0);
+        disctest::shot(shot);
+        frame(btn(BTN_OK));
+    }
 };
 
 TEST_F(RoomMatchRun, TheBoardStartsAMatchAndTheNextVisitTellsTheResult) {
@@ -127,7 +137,7 @@ TEST_F(RoomMatchRun, TheBoardStartsAMatchAndTheNextVisitTellsTheResult) {
     frame(btn(BTN_OK));
     ASSERT_TRUE(until([&] { return at(board(), Game::AlgoConfirmStart); }, 20, false));
     g_Savedata_Usr.team.manager = 0;  // a manager without a line: the voice's load waits for no retrace here
-    frame(btn(BTN_OK));
+    ASSERT_NO_FATAL_FAILURE(yes(board()->m_popup, "room_match_confirm.png"));
     ASSERT_TRUE(until([&] { return m->m_mode.lMode == 51 || cur_mapl == 27; }, 600, false)) << m->m_mode.lMode;
     EXPECT_EQ(match_setting.team[1].team_id, 1);
     EXPECT_EQ(match_setting.game_mode, 4);
@@ -192,6 +202,46 @@ TEST_F(RoomMatchRun, TheBoardStartsAMatchAndTheNextVisitTellsTheResult) {
     ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2; }, 600, false));
 }
 
+// The friendly-match board, the tournament and the training journey each have their host standing
+// drawn at the whiteboard while the rest of the room is switched off.
+TEST_F(RoomMatchRun, TheHostStandsDrawnAtTheWhiteboard) {
+    struct Case {
+        int mode, host;
+        const char* shot;
+    };
+    for (const Case c : {Case{21, 17, "room_board_host.png"}, Case{20, 17, "room_tournament_host.png"}, Case{26, 16, "room_journey_host.png"}}) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_NO_FATAL_FAILURE(open());
+        ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2; }, 600, false));
+        m->reqMode(1, c.mode);
+        ASSERT_TRUE(until([&] { return m->m_mode.lMode == c.mode && m->m_menu.m_childSwitch.lMode == 1; }, 600, false));
+        rest(30);
+        EXPECT_EQ(m->m_selectActor, c.host);
+        ClubroomActor* a = m->getActor(c.host);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(a->getWork(), nullptr);
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_EQ(a->getWork()->flag & PW_HIDE, 0u) << "the host is drawn";
+        for (int s = 0; s < 16; s++)
+            if (ClubroomActor* o = m->getActor(s); o != nullptr && o->getWork() != nullptr)
+                EXPECT_NE(o->getWork()->flag & PW_HIDE, 0u) << "member " << s << " stays off";
+        {
+            // and in the whiteboard camera's sight: within its half field of view of the look
+            const f32* e = klvwk.cam_eye;
+            const f32 look[3] = {klvwk.cam_trg[0] - e[0], klvwk.cam_trg[1] - e[1], klvwk.cam_trg[2] - e[2]};
+            const f32 to[3] = {a->getPos().x - e[0], a->getPos().y - e[1], a->getPos().z + 0.9f - e[2]};
+            const f32 dot = look[0] * to[0] + look[1] * to[1] + look[2] * to[2];
+            const f32 len = std::sqrt(look[0] * look[0] + look[1] * look[1] + look[2] * look[2]) *
+                            std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
+            const f32 half = std::atan(std::tan(f32(klvwk.cam_fov) * 0.5f * 3.14159265f / 180.0f) * 16.0f / 9.0f);
+            EXPECT_LT(std::acos(std::min(1.0f, dot / len)), half) << "the host is in sight";
+        }
+        disctest::shot(c.shot);
+        leave();
+        m = nullptr;
+    }
+}
+
 TEST_F(RoomMatchRun, TheCarouselStartsARally) {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2; }, 600, false));
@@ -211,7 +261,7 @@ TEST_F(RoomMatchRun, TheCarouselStartsARally) {
     frame(btn(BTN_OK));
     ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoConfirmStart); }, 20, false));
     g_Savedata_Usr.team.manager = 0;
-    frame(btn(BTN_OK));
+    ASSERT_NO_FATAL_FAILURE(yes(cups()->m_popup, "room_tournament_confirm.png"));
     ASSERT_TRUE(until([&] { return m->m_mode.lMode == 50 || cur_mapl == 27; }, 600, false)) << m->m_mode.lMode;
     EXPECT_EQ(match_setting.game_mode, 5);
     EXPECT_EQ(RallyGetRank(), 1);

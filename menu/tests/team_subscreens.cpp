@@ -85,13 +85,19 @@ TEST_F(TeamSubScreens, ItemTableFromTheMasterData) {
         EXPECT_TRUE(d->place == 1 || d->place == 2);
         EXPECT_GT(d->name.get(), 0);
     }
-    EXPECT_EQ(MenuCmnTeamMember_ItemGetDef(28), nullptr);
+    // past the goods the records are empty up to the caravan's key, which only has a name: none
+    // is of use in a menu
+    EXPECT_EQ(MenuCmnTeamMember_ItemGetDef(100), nullptr);
     EXPECT_EQ(MenuCmnTeamMember_ItemGetDef(-1), nullptr);
+    ASSERT_NE(MenuCmnTeamMember_ItemGetDef(99), nullptr);
+    EXPECT_GT(MenuCmnTeamMember_ItemGetDef(99)->name.get(), 0);
     EXPECT_TRUE(MenuCmnTeamMember_ItemIsPossibleUse(10));
     EXPECT_FALSE(MenuCmnTeamMember_ItemIsPossibleUse(18)) << "a club-room item";
+    for (int k : {28, 99}) EXPECT_FALSE(MenuCmnTeamMember_ItemIsPossibleUse(k)) << k;
     room(true);
     EXPECT_TRUE(MenuCmnTeamMember_ItemIsPossibleUse(18));
     EXPECT_FALSE(MenuCmnTeamMember_ItemIsPossibleUse(10));
+    for (int k : {28, 99}) EXPECT_FALSE(MenuCmnTeamMember_ItemIsPossibleUse(k)) << k;
 }
 
 TEST_F(TeamSubScreens, ItemClassification) {

@@ -68,7 +68,7 @@ TEST(JourneyRun, ThreePlayersGoAwayAndComeBackThroughTheGrowthResults) {
         append(s, "clubroom_journey_script.txt");
     }
     std::string args = "--wide --frames 3800 --input script.txt --trace";
-    args += gametest::kDrawnRuns ? " --shot 3366:journey_run_members.png --shot 3480:journey_run_away.png --draw-shots-only"
+    args += gametest::kDrawnRuns ? " --shot 3200:journey_run_course.png --shot 3366:journey_run_members.png --shot 3480:journey_run_away.png --draw-shots-only"
                              : " --no-render";
     const gametest::GameRun away = gametest::runGame(dir, args);
     ASSERT_EQ(away.status, 0) << away.out;
@@ -108,7 +108,7 @@ TEST(JourneyRun, ThreePlayersGoAwayAndComeBackThroughTheGrowthResults) {
     EXPECT_NE(back.out.find("idx=6281", coach), std::string::npos) << "the new coach's face for his card";
     // the pictures, for a person to look at
     fs::create_directories(fs::path(GAME_BINARY_DIR) / "shots");
-    for (const char* shot : {"journey_run_members.png", "journey_run_away.png", "journey_run_end.png", "journey_run_results.png",
+    for (const char* shot : {"journey_run_course.png", "journey_run_members.png", "journey_run_away.png", "journey_run_end.png", "journey_run_results.png",
                              "journey_run_again.png", "journey_run_training.png", "journey_run_special.png", "journey_run_back.png",
                              "journey_run_coach.png"}) {
         std::error_code ec;

@@ -12,7 +12,8 @@
 //   game_param.csv  the game parameter words by index
 //   names.csv       fixed entries of the resident name table
 //   charalists.csv  the three character-list tables (lists 10000 + n of up to five player ids)
-//   items.csv       the item definitions by id 0..27 (name texts, description, place of use, icon)
+//   items.csv       the item definitions by id 0..27 and the caravan key 99 (name texts, description,
+//                   place of use, icon)
 //   shop.csv        the item shop's entries in display order (items and uniforms, price, conditions)
 //
 // Files written (container n is file label n + 1 in DAT.BIN, so "dcN.bin" sits at line n + 1 - 40000
@@ -309,20 +310,25 @@ DcSection items(const std::map<std::string, CsvTable>& src) {
     const CsvTable& t = source(src, "items.csv");
     csvUnique(t, {"id"});
     DcSection s;
-    std::vector<bool> have(28, false);
+    // ids 0 to 27 are the goods every menu lists; above them only the caravan's key (99) has a
+    // record, for its name, and the ids between are empty records
+    std::vector<bool> have(100, false);
+    int count = 28;
     for (const CsvRow& r : t.rows) {
-        const int id = int(r.num("id", 0, 27));
+        const int id = int(r.num("id", 0, 99));
+        count = std::max(count, id + 1);
         have[size_t(id)] = true;
         Bytes b = rec(s, size_t(id), 12);
         b.put16(0, r.num("name", 0, 32767));
         b.put16(2, r.num("description", 0, 32767));
         b.put16(4, r.num("list_name", 0, 32767));
-        b.put8(8, r.num("place", 1, 2));
+        b.put8(8, r.num("place", id < 28 ? 1 : 0, 2));
         b.put8(9, r.num("icon", -1, 127));
     }
     for (int i = 0; i < 28; i++)
         if (!have[size_t(i)]) throw CsvError("items.csv: item " + std::to_string(i) + " is missing (items 0 to 27)");
-    s.count = 28;
+    if (s.data.size() < size_t(12 * count)) s.data.resize(size_t(12 * count), 0);
+    s.count = u32(count);
     return s;
 }
 
