@@ -57,7 +57,10 @@ void RECV_DATA_DIVISION::Clear() {
     std::memset(&header, 0, sizeof header);
 }
 
-bool SplitInsideSplit(s16 command) { return command == CMD_DIVISION || command == CMD_PIECE; }
+bool SplitInsideSplit(const RECV_DATA_HEADER& inner) {
+    const s16 command = inner.command;
+    return !(inner.kind & 0x80) && (command == CMD_DIVISION || command == CMD_PIECE);
+}
 
 // A piece outside the buffer or the transfer under way is refused; so is a whole message whose
 // length does not match its piece count, and a message that would itself be a split transfer
@@ -68,8 +71,7 @@ int RECV_DATA_DIVISION::Unite(const RECV_DATA_HEADER& h, const u8* piece) {
     const s16 cmd = s16(get_be16(piece + 4));
     const s16 sb = s16(get_be16(piece + 6));
     if (n < 1 || n > PIECE_MAX || k < 0 || k >= n) return -1;
-    // The first piece names such a message; the rest of it goes without a word.
-    if (SplitInsideSplit(cmd)) return k == 0 ? -2 : -3;
+    if (k > 0 && mask == 0 && refused && n == refused_count && cmd == refused_command && sb == refused_sub) return -3;
     if (mask == 0) {
         count = n;
         command = cmd;
@@ -81,10 +83,15 @@ int RECV_DATA_DIVISION::Unite(const RECV_DATA_HEADER& h, const u8* piece) {
         RECV_DATA_HEADER inner;
         std::memcpy(&inner, piece + 24, sizeof inner);
         const s32 len = inner.length;
-        if (SplitInsideSplit(s16(inner.command))) {
+        // The first piece names such a message; the rest of it find no transfer and go without
+        // a word.
+        if (SplitInsideSplit(inner)) {
             if (mask == 0) Clear();
+            refused = true;
+            refused_count = n, refused_command = cmd, refused_sub = sb;
             return -2;
         }
+        refused = false;
         if (len < 0 || DivisionCount(len) != n) {
             if (mask == 0) Clear();
             return -1;
@@ -440,7 +447,7 @@ void CMatch::RecvDivision(const RECV_DATA_HEADER* h, const void* piece) {
     // still whole; the data stays in place until the sender's next piece, which cannot come
     // before this call returns.
     d.Clear();
-    if (SplitInsideSplit(s16(inner.command))) {
+    if (SplitInsideSplit(inner)) {
         wifi_reject(CMD_PIECE, "split message inside a split message");
         return;
     }

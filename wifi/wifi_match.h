@@ -66,6 +66,9 @@ struct RECV_DATA_DIVISION {
     s16 sub;
     RECV_DATA_HEADER header;
     u8 data[PIECE_MAX * PIECE_BYTES];
+    // The last transfer refused for a split message inside it, whose later pieces go without a word.
+    bool refused = false;
+    s16 refused_count = 0, refused_command = 0, refused_sub = 0;
     // -1 refused; -2 the first piece, -3 a later piece, of a split transfer inside one, refused
     // (the buffer unchanged in all three); 0 taken, 1 the message is whole.
     int Unite(const RECV_DATA_HEADER& h, const u8* piece);
@@ -128,8 +131,10 @@ bool MatchAccept(s32 ownRank, s32 ownMode, s32 candRank, s32 candType);
 // Piece k of the split transfer of a message (`inner` its header, `message` its bytes):
 // PIECE_DATA bytes.
 void DivisionPiece(u8* piece, const RECV_DATA_HEADER& inner, const void* message, int k);
-// Commands that cannot travel inside a split message: the split transfer's own.
-bool SplitInsideSplit(s16 command);
+// A message that cannot travel inside a split message: one of the split transfer's own commands,
+// which would be handed back to the reassembly without end (a menu message's commands are its own,
+// read elsewhere).
+bool SplitInsideSplit(const RECV_DATA_HEADER& inner);
 // Pieces a split message of `length` bytes travels in.
 int DivisionCount(s32 length);
 

@@ -148,6 +148,7 @@ TEST(GameCommandLine, HelpColumnsLineUp) {
     int options = 0;
     for (std::string line; std::getline(in, line);) {
         if (line.empty()) continue;
+        if (line[0] != ' ') break;  // the next section's heading
         ASSERT_GE(line.size(), 3u) << line;
         const bool option = line.compare(0, 4, "  --") == 0;
         size_t at = line.find_first_not_of(' ', option ? line.find("  ", 2) : 0);

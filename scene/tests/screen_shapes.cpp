@@ -131,8 +131,9 @@ const std::vector<Road>& roads() {
              copy_file(s, "scene/tests/clubroom_caravan_script.txt");
          },
          // the pointer's hand stands at a place of the screen, not of the layout; the room's 3D
-         // backdrop shows at the top right
-         {{"caravan_select", 3360, {kTitle, {260, 220, 340, 280}, {640, 100, 746, 180}}}}},
+         // backdrop (each shape's own projection of the room) shows above the panels and at the
+         // right edge
+         {{"caravan_select", 3360, {kTitle, {260, 220, 340, 280}, {106, 30, 746, 165}, {700, 165, 746, 300}}}}},
     };
     return r;
 }

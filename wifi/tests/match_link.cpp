@@ -158,6 +158,28 @@ TEST(LinkTables, PieceCountsTheAcceptRuleAndThePingAverage) {
     EXPECT_EQ(u.rtt_num, 10);
 }
 
+// A menu message's commands are its own: the team block (menu command 3) travels split like any
+// other, while a link message numbered as the split transfer's own is refused inside one.
+TEST(LinkTables, AMenuMessageNumberedAsASplitCommandIsUnitedWhole) {
+    static wifi::RECV_DATA_DIVISION d;
+    for (const u8 kind : {u8(wifi::KIND_MENU), u8(wifi::KIND_RELIABLE)}) {
+        SCOPED_TRACE(int(kind));
+        d.Clear();
+        wifi::RECV_DATA_HEADER inner{}, h{};
+        inner.kind = kind, inner.aid = 0xFF, inner.command = wifi::CMD_DIVISION, inner.length = 1400;
+        const std::vector<u8> msg(1400, 7);
+        std::vector<int> got;
+        for (int k = 0; k < wifi::DivisionCount(1400); k++) {
+            u8 piece[wifi::PIECE_DATA];
+            wifi::DivisionPiece(piece, inner, msg.data(), k);
+            got.push_back(d.Unite(h, piece));
+        }
+        if (kind == wifi::KIND_MENU) EXPECT_EQ(got, (std::vector<int>{0, 0, 1}));
+        else EXPECT_EQ(got, (std::vector<int>{-2, -3, -3}));
+        EXPECT_EQ(d.mask, kind == wifi::KIND_MENU ? u64(7) : u64(0)) << "no transfer left open";
+    }
+}
+
 TEST_F(Link, PacketBytesChecksumAndOneDatagramOfThreeDispatches) {
     const u8 data[3] = {1, 2, 3};
     m->SendReliable(103, 2, data, 3);

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const s32 len = d->header.length;
             if (len < 0 || wifi::DivisionCount(len) != d->count) std::abort();
             // a whole message is never a split transfer itself: it would come back here without end
-            if (wifi::SplitInsideSplit(s16(d->header.command)) || wifi::SplitInsideSplit(d->command)) std::abort();
+            if (wifi::SplitInsideSplit(d->header)) std::abort();
             d->Clear();
         }
     }
