@@ -439,6 +439,9 @@ void klvMchgCleanup() {
     // The load cache keeps no overrun count of its own: nothing to clear there.
     for (int i = 0; i < KLV_PAD_WII_MAX; i++) klvwk.pad[i].no_dpad_stick = 0;
     for (int ch = 0; ch < 4; ch++) klvVceStop(ch);
+    // effects unpaused and shown by both switches: a match hides the library's drawing with the
+    // second while it draws them itself, and the programs after it show theirs again
     klvEffPause(false);
     klvEffDisp(true);
+    klvEffDisp2(true);
 }

@@ -287,8 +287,19 @@ void exec_icon() {
     for (int i = 0; i < ICONS; i++) {
         ICON& ic = w->icon[i];
         if (ic.actor != nullptr && (ic.actor->flag & 0x80)) continue;
+        // The lift follows the menu's choice: only the pointed (or decided) icon rises, the moment it
+        // is chosen; one the pointer leaves falls at once from where it stands.
         const bool pointed = w->pointed == i;
-        if ((ic.state == 0 || ic.state == -1) && pointed) enter_state(ic, 1);
+        const bool chosen = pointed || w->decided == i;
+        if ((ic.state == 0 || ic.state == -1 || ic.state == 3) && pointed) {
+            const f32 at = ic.node.trans[1];
+            enter_state(ic, 1);
+            ic.liftCount = ic.lift > 0.0f ? 10.0f * at / ic.lift : 0.0f;
+        } else if ((ic.state == 1 || ic.state == 2) && !chosen) {
+            const f32 at = ic.node.trans[1];
+            enter_state(ic, 3);
+            ic.liftCount = ic.lift > 0.0f ? 20.0f * at / ic.lift : 0.0f;
+        }
         if (ic.state >= 1 && ic.state <= 3 && period > 0) {
             ic.spin += klvwk.frame_step;
             if (ic.spin >= period) ic.spin -= period;
@@ -296,10 +307,6 @@ void exec_icon() {
         }
         if (ic.state == 1) {
             if (anm_ended(ic)) enter_state(ic, 2);
-        } else if (ic.state == 2) {
-            // the lit loop runs for at least a frame before it can fall
-            if (ic.prevState != 2) ic.prevState = 2;
-            else if (!pointed && w->decided != i) enter_state(ic, 3);
         } else if (ic.state == 3) {
             if (anm_ended(ic)) enter_state(ic, -1);
         }

@@ -213,6 +213,20 @@ TEST(KlvFrameLoop, ProgramChangeCleanupClearsTheWiiRemotePadBytesOnly) {
     for (KLV_PAD& p : klvwk.pad) p.no_dpad_stick = 0;
 }
 
+// A program change leaves the effects running and drawn whatever switch the last program turned off.
+TEST(KlvFrameLoop, ProgramChangeCleanupShowsAndRunsTheEffects) {
+    start_up_once();
+    const u32 keep = klvwk.flag;
+    for (int hidden = 0; hidden < 8; hidden++) {
+        klvEffPause(hidden & 1);
+        klvEffDisp(!(hidden & 2));
+        klvEffDisp2(!(hidden & 4));
+        klvMchgCleanup();
+        EXPECT_EQ(klvwk.flag & (KLV_FLAG_NO_EFF_CALC | KLV_FLAG_NO_EFF_DRAW1 | KLV_FLAG_NO_EFF_DRAW2), 0u) << hidden;
+    }
+    klvwk.flag = keep;
+}
+
 // Particles age, end and go back to their pools on every frame, drawn or not: a run that draws
 // nothing creates as many effects, and gets the same pool slots, as one that draws.
 TEST(KlvFrameLoop, EffectsLiveAndEndWhetherOrNotTheFrameIsDrawn) {

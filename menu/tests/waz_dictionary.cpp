@@ -580,6 +580,29 @@ TEST_F(WazDict, TheTopMenuPlaysTheMovieOfTheItemUnderThePointer) {
     EXPECT_EQ(wvd_movie_log.plays, 2);
 }
 
+// The level order's first group is the fused forms' moves: every category of the sample disc has
+// some, and the group holds them and nothing else.
+TEST_F(WazDict, EveryCategoryOpensOnItsFusionMoves) {
+    start_dict();
+    for (int c = 0; c < 4; c++) {
+        point(c);
+        frame_dict(A);
+        ASSERT_TRUE(until_dict([] { return W()->mode == MODE_GROUPS && top() == _taskMenu_WazListLoop; })) << c;
+        ASSERT_EQ(W()->sortedType, 0) << c;
+        EXPECT_EQ(W()->groupCursor, 0) << c;
+        EXPECT_GT(W()->groups[0].count, 0) << "category " << c;
+        int fusion = 0;
+        for (int i = 0; i < W()->moveNum; i++) fusion += WAZIsCorvalen(W()->list[i].move);
+        EXPECT_EQ(W()->groups[0].count, fusion) << "category " << c;
+        for (int m = 0; m < W()->groups[0].count; m++) {
+            const int move = W()->list[W()->order[W()->groups[0].first + m]].move;
+            EXPECT_EQ(WAZIsCorvalen(move), 1) << "category " << c << " move " << move;
+        }
+        frame_dict(B);
+        ASSERT_TRUE(until_dict([] { return W()->mode == MODE_TOP; })) << c;
+    }
+}
+
 TEST_F(WazDict, BrowsingSortingDetailsAndLeaving) {
     fronttest::ProgramLog log;
     start_dict();

@@ -24,6 +24,7 @@
 #include "scene/mapsys.h"
 #include "scene/tests/cursor_testing.h"
 #include "scene/tests/front_testing.h"
+#include "ui/InfoBar.h"
 #include "ui/Popup.h"
 #include "ui/UtilityKit.h"
 #include "ui/tests/menu_testing.h"
@@ -230,22 +231,93 @@ TEST_F(MainMenuTest, BackToTheTitleSavesFirst) {
     EXPECT_EQ(log.last().flags, 9);
 }
 
-TEST_F(MainMenuTest, AnIconLeftDuringItsLiftFinishesItThenFalls) {
+// The lift follows the choice: an icon the pointer leaves half-way up falls from where it stands,
+// and one pointed again while falling rises from there.
+TEST_F(MainMenuTest, AnIconLeftDuringItsLiftFallsFromWhereItStands) {
     start();
     frame();
     ICON& ic = gpMainMenu_Work->icon[2];
     ic.lift = 1.0f;
     point(2);
-    frame();
-    EXPECT_EQ(ic.state, 2) << "without an animation to wait for the selection ends at once";
+    for (int f = 0; f < 4; f++) frame();
+    const f32 part = ic.node.trans[1];
+    ASSERT_GT(part, 0.0f);
+    ASSERT_LT(part, 1.0f);
     fronttest::placeCursor(0, 0, 0);
-    frame();  // the pointer leaves: the lit loop has had its frame
-    EXPECT_EQ(ic.state, 3);
+    frame();
+    // deselected (without an animation of its own it is idle at once), its lift falling
+    EXPECT_TRUE(ic.state == 3 || ic.state == -1) << int(ic.state);
     EXPECT_EQ(ic.liftDir, -1);
-    EXPECT_FLOAT_EQ(ic.node.trans[1], 1.0f) << "it falls from its full height";
-    for (int f = 0; f < 30; f++) frame();
+    EXPECT_NEAR(ic.node.trans[1], part, 1e-5f) << "no jump";
+    frame();
+    EXPECT_LT(ic.node.trans[1], part);
+    const f32 low = ic.node.trans[1];
+    point(2);
+    EXPECT_EQ(gpMainMenu_Work->pointed, 2);
+    EXPECT_GE(ic.state, 1);
+    EXPECT_LE(ic.state, 2);
+    EXPECT_EQ(ic.liftDir, 1);
+    EXPECT_NEAR(ic.node.trans[1], low, 0.06f) << "rises from where it was";
+    fronttest::placeCursor(0, 0, 0);
+    for (int f = 0; f < 60; f++) frame();
     EXPECT_EQ(ic.state, -1);
     EXPECT_FLOAT_EQ(ic.node.trans[1], 0.0f);
+}
+
+// Pointer places on and just off every icon's edges, on both screen shapes, each reached from
+// inside that icon: wherever an icon is lifted (rising or up) the info bar is taking its text and
+// decide opens it; where none is, decide does nothing.
+TEST_F(MainMenuTest, TheLiftAndTheChoiceFollowOneHitRule) {
+    for (int wide : {1, 0}) {
+        for (int row = 0; row < ICONS; row++) {
+            struct Place {
+                int dx0, dy0, dx1, dy1;  // offsets from (x0, y0) and (x1, y1): the place is chosen
+                const char* what;
+            } places[] = {
+                {0, 0, -1, -1, "top-left corner, inside"},     {-1, 0, -1, -1, "left of the left edge"},
+                {0, -1, -1, -1, "above the top edge"},         {0, 0, 0, -1, "on the right edge (outside)"},
+                {0, 0, -1, 0, "on the bottom edge (outside)"}, {0, 0, -1, -1, "bottom-right corner, inside"},
+            };
+            for (size_t k = 0; k < std::size(places); k++) {
+                const Place& p = places[k];
+                SetUp();
+                wiiSetWideMode(wide);
+                start();
+                frame();
+                const ICON& ic = gpMainMenu_Work->icon[row];
+                const int inX = (ic.x0 + ic.x1) / 2, inY = (ic.y0 + ic.y1) / 2;
+                // the first three places from the top-left corner, the rest from the bottom-right
+                const bool fromRight = k >= 3;
+                const int x = fromRight ? ic.x1 + p.dx1 : ic.x0 + p.dx0;
+                const int y = fromRight ? ic.y1 + p.dy1 : ic.y0 + p.dy0;
+                SCOPED_TRACE(std::string(wide ? "16:9 " : "4:3 ") + "row " + std::to_string(row) + ": " + p.what +
+                             " (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+                // one frame inside: the icon starts its lift, and the pointer moves on during it
+                fronttest::placeCursor(0, inX, inY);
+                frame();
+                fronttest::placeCursor(0, x, y);
+                const int hit = hit_icon(x, y);
+                int lifted = -1;
+                for (int f = 0; f < 3; f++) {
+                    frame();
+                    int count = 0;
+                    lifted = -1;
+                    for (int i = 0; i < ICONS; i++) {
+                        const ICON& c = gpMainMenu_Work->icon[i];
+                        if ((c.state == 1 || c.state == 2) && c.liftDir >= 0) lifted = i, count++;
+                    }
+                    EXPECT_LE(count, 1) << "frame " << f;
+                    EXPECT_EQ(lifted, hit) << "frame " << f;
+                    EXPECT_EQ(InfoBar_getString(), lifted >= 0 ? g_iconTable[lifted].info : 0) << "frame " << f;
+                }
+                frame(btn(BTN_OK));
+                frame();
+                EXPECT_EQ(top() != Task_Loop, lifted >= 0) << "decide opens the lifted icon, and only it";
+                if (lifted >= 0) EXPECT_EQ(MenuMainMenu_getItem(), g_iconTable[lifted].item);
+                TearDown();
+            }
+        }
+    }
 }
 
 TEST_F(MainMenuTest, TheCameraStopsAtItsExtentAndDriftsBack) {

@@ -16,6 +16,7 @@
 #include "app/work.h"
 #include "library/klv_calc.h"
 #include "library/klv_eff.h"
+#include "library/klv_main.h"
 #include "library/klv_pad.h"
 #include "library/klv_work.h"
 #include "library/tests/g3d_testing.h"
@@ -26,7 +27,10 @@
 #include "menu/MenuTournament.h"
 #include "menu/MenuTournamentTable.h"
 #include "platform/endian.h"
+#include "platform/gx/gx.h"
+#include "platform/gx/gx_host.h"
 #include "platform/os/os.h"
+#include "platform/vi/vi.h"
 #include "scene/Tournament.h"
 #include "scene/mapsys.h"
 #include "scene/tests/front_testing.h"
@@ -66,7 +70,38 @@ protected:
     // lives in the run's pool, which the next run takes again).
     void stop() {
         prg.stop();
+        klvMchgCleanup();
         cleanup_data();
+    }
+    // One frame as the game runs it: the program's logic, then the library's frame (the program's
+    // drawing and camera in the application's hook, the particles, the scene and the layers).
+    // With `picture`, the frame's copy as presented.
+    std::vector<u8> game_frame(bool picture = false) {
+        static const bool retraces = (VIInit(), true);  // the buffer swap waits for them
+        (void)retraces;
+        const u16 keepMode = klvwk.mode;
+        klvwk.mode |= 0x10;  // the scene in the game's light
+        const MAPPRG keep = mapprg;
+        mapprg = mpprg_tournament;
+        app_wk.flag |= APPF_INIT;
+        std::vector<u8> rgb;
+        for (int i = 0; i < (picture ? 2 : 1); i++) {  // a frame's picture is presented by the next
+            klvResetOT();
+            klvwk.frame_count++;
+            mpprg_tournament(MAPPRG_EXEC);
+            disctest::endSprites();
+            klvLoop3();
+        }
+        if (picture) {
+            GXDrawDone();
+            GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
+            rgb.resize(size_t(rm->fbWidth) * rm->xfbHeight * 3);
+            GXHostXfbToRGB(FrameBuffer[FrameBufferNo ^ 1], rm->fbWidth, rm->xfbHeight, rgb.data());
+        }
+        app_wk.flag &= ~APPF_INIT;
+        mapprg = keep;
+        klvwk.mode = keepMode;
+        return rgb;
     }
     static u32 ok(int c) { return appButtonMask(BTN_OK, wiiConGetExtension(c)); }
     static u32 cancel(int c) { return appButtonMask(BTN_CANCEL, wiiConGetExtension(c)); }
@@ -90,20 +125,6 @@ protected:
     progtest::Program prg{mpprg_tournament};
     fronttest::ProgramLog programs;
 };
-
-// One step of the particles as the frame loop takes it: the camera the program placed goes to the
-// scene camera, whose view and depth range the particles are moved in.
-void step_particles() {
-    if (!klvEffIsInit() || !klvsys.scn_root) return;
-    klvCalCamMat();
-    nw4r::g3d::Camera cam = klvGetScnRoot()->GetCamera(0);
-    Vec eye;
-    cam.GetPosition(&eye);
-    const f32 pos[3] = {eye.x, eye.y, eye.z};
-    f32 fovy, aspect, nearZ, farZ;
-    cam.GetProjectionParam(&fovy, &aspect, &nearZ, &farZ);
-    klvEffCalc(klvsys.cam_mtx, pos, nearZ, farZ);
-}
 
 // ---- Entry ----
 
@@ -509,7 +530,9 @@ TEST_F(TournamentEntry, TwoControllersPlayAFourTeamCupToItsChampion) {
         const fronttest::ProgramChange c = programs.last();
         ASSERT_TRUE(c == (fronttest::ProgramChange{2, 2, 7}) || c == (fronttest::ProgramChange{2, 3, 7})) << c.l;
         matches++;
-        // the match is played: the first side wins; the match end enters the bracket again
+        // the match is played (its set-up hides the effects from the library's drawing, as it draws
+        // them itself): the first side wins; the match end enters the bracket again
+        klvEffDisp2(false);
         stop();
         programs.clear();
         match_setting.win_lose = 1;
@@ -518,33 +541,26 @@ TEST_F(TournamentEntry, TwoControllersPlayAFourTeamCupToItsChampion) {
     ASSERT_TRUE(table()->pVictory->bVisible);
     // the champion screen opens with the confetti of the cup's effect project
     if (klvEffIsInit()) EXPECT_TRUE(klvEffIsEnable(u32(table()->pVictory->nEffect)));
-    // the game's scene and the library's camera values, which the tests' boot leaves out
+    // the game's scene and the library's camera range, which the tests' boot leaves out; the rest
+    // is the program's own: its camera, and the library's frame reading it, moving the particles
+    // and drawing them between the scene and the 2D layers
     ASSERT_NO_FATAL_FAILURE(g3dtest::startScene());
-    wiiSetWideMode(1);
     if (klvwk.cam_far == 0.0f) klvwk.cam_near = 0.1f, klvwk.cam_far = 1280.0f;
-    for (int k = 0; k < 40; k++) {
-        frame();
-        step_particles();
-    }
+    for (int k = 0; k < 40; k++) game_frame();
     prg.shots("cup_champion");
     // the confetti shows over the screen: the frame drawn with the particles differs from the next
     // one without them by far more than the screen's own animation does from frame to frame (~1.5%)
-    int w = 0, h = 0;
-    auto picture = [&] {
-        frame();
-        disctest::endSprites();
-        return libtest::renderFrameRGB(w, h, true);
-    };
-    const std::vector<u8> with = picture();
+    const std::vector<u8> with = game_frame(true);
     klvEffDisp(false);
-    const std::vector<u8> without = picture();
+    const std::vector<u8> without = game_frame(true);
     klvEffDisp(true);
     size_t changed = 0;
     for (size_t i = 0; i + 2 < with.size(); i += 3) changed += std::memcmp(&with[i], &without[i], 3) != 0;
-    EXPECT_GT(changed * 100, size_t(w) * h * 5) << changed << " of " << w * h << " pixels";
+    EXPECT_GT(changed * 100, with.size() / 3 * 5) << changed << " of " << with.size() / 3 << " pixels";
     if (!gametest::sanitized()) {
+        GXRenderModeObj* rm = (GXRenderModeObj*)klvsys.rmode;
         const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
-        EXPECT_TRUE(hostWritePng((dir / "cup_champion_3d.png").string(), with.data(), w, h));
+        EXPECT_TRUE(hostWritePng((dir / "cup_champion_3d.png").string(), with.data(), rm->fbWidth, rm->xfbHeight));
     }
     EXPECT_GE(matches, 2) << "both entries played their semi-finals";
     EXPECT_EQ(Tournament_Info()->running, 0);

@@ -490,7 +490,8 @@ int player_line(int position) {
 }
 
 // What the special-move dictionary reads of a move. The definition's owner list (ten ids at byte 54):
-// the players holding the move, in id order. The move kind record: 12 the name's reading (message
+// the players holding the move, in id order; a fusion move is held by the fused forms the fusion
+// table gives it. The move kind record: 12 the name's reading (message
 // WAZA_READING_MSG + id, katakana), 68 the thumbnail picture (one by kind), 72 the replay's stadium,
 // 76-82 the user's team and uniform kind, the rival's team and uniform kind (s16), 84-90 the four
 // default participants by scene slot (s16): the first owner, the partners (else team-mates of the
@@ -506,6 +507,7 @@ void wazaDictionary(const std::vector<Move>& moves, const std::vector<Player>& p
         for (const Player& p : players) {
             if (p.id == 0 || p.staff || owners.size() >= 10) continue;
             bool has = p.union_waza == m.id;
+            has = has || (m.fusion && masterFusedFormHolds(p.id, m.id));
             for (const auto& row : p.waza)
                 for (s16 w : row) has = has || w == m.id;
             if (has) owners.push_back(&p);
@@ -942,7 +944,9 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         // unit; union moves), 26-45 ten partner ids (union moves, below), 46 power, 48 awakened power,
         // 50 shot type, 52 name entry (the move id), 132 the mashing delay of a spirit shot in frames
         // (other moves: 20 when several perform them, which also lets the menus' learning read their
-        // partner list), 134 flags (bit 0 a fusion move or the first mashing set, bit 1 the second).
+        // partner list), 134 flags (bit 0 a fusion move or the first mashing set, bit 1 the second,
+        // bit 2 a fusion move: a form change drops the moves of bits 0-1, the menus and the save
+        // data know fused moves by bit 2).
         Bytes d = rec(defSec, size_t(m.id), WAZA_DEF_SIZE);
         d.put16(0, m.rank);
         d.put16(2, m.rank);
@@ -957,7 +961,7 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
         d.put16(50, m.kind == 0 ? 1 + m.id % 3 : m.kind == 2 && m.id % 2 == 1 ? 2 : 0);
         d.put16(52, m.id);
         d.put16(132, m.mash != 0 ? m.mash_delay : m.performers > 1 ? 20 : 0);
-        d.put16(134, (m.fusion ? 0x1 : 0) | (m.mash == 1 ? 0x1 : m.mash == 2 ? 0x2 : 0));
+        d.put16(134, (m.fusion ? 0x5 : 0) | (m.mash == 1 ? 0x1 : m.mash == 2 ? 0x2 : 0));
         // 76 the explanation, 80 the several-player line, 92-128 the learners' lines (move texts)
         d.put32(76, u32(m.textAt));
         d.put32(80, u32(m.subAt));

@@ -23,6 +23,8 @@ extern const int kMasterSourceCount;
 std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& sources);
 // Reads the sources from `dir`, then as above.
 std::vector<MasterFile> masterBuildDir(const std::string& dir);
+// Whether the fusion table gives this fused form the move (the form owns it in the dictionary).
+bool masterFusedFormHolds(int player, int move);
 
 // Container numbers of teams 1 to 24 (index 0: none); the game's table names the same files.
 extern const int kMasterTeamContainer[25];

@@ -389,7 +389,7 @@ TEST_F(MasterBuild, MovesNameTheFilesTheirScenesLoad) {
     EXPECT_EQ(get_be32(kinds + 100 * 242 + 24), 40u);
     EXPECT_EQ(get_be32(kinds + 100 * 242 + 28), 70u);
     const u8* d235 = section(fileOf(*files, "dc40081.bin"), 0) + 140 * 235;
-    EXPECT_EQ(get_be16(d235 + 134) & 1, 1) << "move 235 is a fusion move";
+    EXPECT_EQ(get_be16(d235 + 134), 0x5) << "move 235 is a fusion move";
     for (const char* f : {"wazascene0.glb", "wazascene3.glb", "wazatrack2.bin", "wazaarmed.bin", "wazafail.bin", "grp4970.bin"})
         EXPECT_FALSE(fileOf(*files, f).empty()) << f;
 }
@@ -397,7 +397,8 @@ TEST_F(MasterBuild, MovesNameTheFilesTheirScenesLoad) {
 // The words a special-move scene reads, on sample rows. The definition (140 bytes): rank at 0 and 2,
 // the category at 10 (5 "Falcon Strike", a solo shoot, chains: 3; keeper moves 12 and 4 punch: 4
 // and 5), the time down of the players a move hits at 18 (150 + 30 a rank), the performers at 20,
-// the mashing delay at 132 and the flags at 134 (bit 0 the first mashing set, bit 1 the second).
+// the mashing delay at 132 and the flags at 134 (bit 0 a fusion move or the first mashing set, bit 1
+// the second, bit 2 a fusion move).
 // The kind record (25 words): 8 the hit players' action (47 + id % 4), 10 the shooter's
 // follow-through kind, 11 and 12 the ball's effect kinds by element, 13 and 14 the after-scene
 // effects (resident names 2720-2723), 15 and 16 the sounds.
@@ -418,10 +419,10 @@ TEST_F(MasterBuild, MovesCarryTheirSceneWords) {
         {241,
          {{0, {0, 2, 0, 2}}, {10, {0, 0}}, {18, {0, 0xD2, 0, 1}}, {132, {0, 50, 0, 2}}},
          {{32, {0, 0, 0, 48}}, {40, {0, 0, 0, 2, 0, 0, 0, 8, 0, 0, 0, 35}}, {52, {0, 0, 0x0A, 0xA1, 0, 0, 0, 0}}}},
-        // 210,Twin Comet Fusion,shoot,1,88,4,1,0,1,1,50: a fusion shoot mashes; a solo shoot with an
-        // id divisible by 5 chains; no element (1, 24)
+        // 210,Twin Comet Fusion,shoot,1,88,4,1,0,1,1,50: a fusion shoot mashes (fusion, first set);
+        // a solo shoot with an id divisible by 5 chains; no element (1, 24)
         {210,
-         {{10, {0, 3}}, {132, {0, 50, 0, 1}}},
+         {{10, {0, 3}}, {132, {0, 50, 0, 5}}},
          {{40, {0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 24}}, {60, {0, 0, 0x01, 0x13, 0, 0, 0, 0}}}},
         // 5,Falcon Strike,shoot,2,63,1,1,0,0,0,0: a chain shoot; its line trail (8, 13)
         {5,
@@ -437,6 +438,12 @@ TEST_F(MasterBuild, MovesCarryTheirSceneWords) {
          {{32, {0, 0, 0, 47}}, {52, {0, 0, 0x0A, 0xA0, 0, 0, 0x0A, 0xA1, 0, 0, 0x01, 0x13, 0, 0, 0, 111}}}},
         // 4,Cyclone Shield,keeper,2,75,1,...: the second punch (4 % 3 = 1)
         {4, {{10, {0, 5}}}, {{64, {0, 0, 0, 111}}}},
+        // fusion moves of every kind carry both fusion bits; the fused forms of the fusion table own
+        // them: defence 215 (form 386), offence 219 (382), keeper 381 (385), a shoot of three 407 (389)
+        {215, {{54, {0x01, 0x82, 0, 0}}, {134, {0, 5}}}, {}},
+        {219, {{54, {0x01, 0x7E, 0, 0}}, {134, {0, 5}}}, {}},
+        {381, {{54, {0x01, 0x81, 0, 0}}, {134, {0, 5}}}, {}},
+        {407, {{20, {0, 3}}, {54, {0x01, 0x85, 0, 0}}, {134, {0, 5}}}, {}},
     };
     for (const Case& c : cases) {
         expectBytes(defs + 140 * c.id, c.def, ("definition " + std::to_string(c.id)).c_str());
