@@ -133,7 +133,7 @@ const std::vector<Road>& roads() {
          // the pointer's hand stands at a place of the screen, not of the layout; the room's 3D
          // backdrop (each shape's own projection of the room) shows above the panels and at the
          // right edge
-         {{"caravan_select", 3360, {kTitle, {260, 220, 340, 280}, {106, 30, 746, 165}, {700, 165, 746, 300}}}}},
+         {{"caravan_select", 3360, {kTitle, {260, 220, 340, 280}, {106, 30, 746, 165}, {106, 165, 290, 205}, {580, 165, 746, 205}, {700, 165, 746, 300}}}}},
     };
     return r;
 }
