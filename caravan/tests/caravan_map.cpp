@@ -345,6 +345,19 @@ TEST_F(CaravanProgram, FreshEntryStartsMapOneOnTheStartPoint) {
     EXPECT_EQ(gpCaravan_Work->duel_icon[0][0], 0);
 }
 
+// The club room's signboard comes with save flag 1, the flag a caravan win over team 1 sets: the
+// first map offers that match on the road from its start, so a new club can earn it.
+TEST_F(CaravanProgram, TheFirstMapOffersTheMatchWhoseWinOpensTheSignboard) {
+    enter(0, 0);
+    ASSERT_NE(gpCaravan_Work, nullptr);
+    std::string found;
+    for (int y = 0; y < CARAVAN_GRID; y++)
+        for (int x = 0; x < CARAVAN_GRID; x++)
+            if (const CARAVAN_EVENT_DATA* e = caravan_cell_event(x, y))
+                if (s32(e->kind) == CARAVAN_EV_MATCH && s32(e->team) == 1) found += std::to_string(x) + "," + std::to_string(y) + " ";
+    EXPECT_EQ(found, "5,8 ") << "the first match east of the start";
+}
+
 TEST_F(CaravanProgram, ASecondVisitShowsNoShots) {
     SV_CARAVAN& sv = g_Savedata_Usr.work_67788;
     sv.map_flags[0] = CARAVAN_MAP_START_SEEN;
