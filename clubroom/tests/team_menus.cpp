@@ -773,9 +773,13 @@ TEST_F(TeamRoom, Pictures) {
 
 
 // The team top, the organisation and the bonds screen on both shapes: every text of a screen
-// stands whole above the help bar, and the organisation's title bar shows the line-up title.
+// stands whole above the help bar and inside the picture's left edge, and the organisation's title
+// bar shows the line-up title.
 // The pictures are kept for a person to look at.
 TEST_F(TeamRoom, TeamScreensOnBothShapes) {
+    // the club as a new save has it: its emblem and its name
+    g_Savedata_Usr.emblem = s16(g_Savedata_Usr.team.emblem.get());
+    std::strncpy(g_Savedata_Usr.team_name, "FC Sample", sizeof g_Savedata_Usr.team_name - 1);
     const auto both = [&](const std::string& name) {
         for (int w : {1, 0}) {
             shapetest::Frame f = shapetest::drawOn(w != 0, [&] {
@@ -787,8 +791,11 @@ TEST_F(TeamRoom, TeamScreensOnBothShapes) {
             for (const shapetest::Piece& p : f.pieces)
                 if (p.layer == HELPBAR::GetWork()->nOT) bar = std::min({bar, p.y0, p.y1});
             ASSERT_LT(bar, 480.0f) << name << ": the help bar";
-            for (const shapetest::Text& t : f.texts)
-                if (t.layer != HELPBAR::GetWork()->nOT + 1) EXPECT_LE(t.y / 16 + 16, bar) << name << (w ? " 16:9: " : " 4:3: ") << t.s;
+            for (const shapetest::Text& t : f.texts) {
+                if (t.layer == HELPBAR::GetWork()->nOT + 1) continue;
+                EXPECT_LE(t.y / 16 + 16, bar) << name << (w ? " 16:9: " : " 4:3: ") << t.s;
+                EXPECT_GE(t.x / 16, 0) << name << (w ? " 16:9: " : " 4:3: ") << t.s << ": inside the picture";
+            }
             if (gametest::sanitized()) continue;
             wiiSetWideMode(w);
             roomShot(m, (name + (w ? "_wide.png" : "_43.png")).c_str());
