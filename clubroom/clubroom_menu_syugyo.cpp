@@ -820,9 +820,7 @@ void ClubroomMenuSyugyo::setScreen(int s) {
     if (help > 0) HelpBar_Start(help);
     if (s == SCR_COURSE) RefreshButtons();
     if (s == SCR_COURSE || s == SCR_MEMBER || s == SCR_VIEW || s == SCR_EDITOR)
-        // the sample's third title page (UI 30458) is the team organisation's arrow sheet: the editor
-        // keeps member select's title
-        TitleBar_Start(m_tex[s == SCR_COURSE ? 0 : 1], 0, 0);
+        TitleBar_Start(m_tex[s == SCR_COURSE ? 0 : s == SCR_EDITOR ? 2 : 1], 0, 0);
     showBoards();
 }
 

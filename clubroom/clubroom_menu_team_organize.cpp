@@ -43,7 +43,7 @@ enum { SE_NONE, SE_OK, SE_BAD, SE_CANCEL, SE_CLICK, SE_PAGE };
 constexpr int kFiles[11] = {33209, 33210, 33211, 33212, 33213, 33214, 33215, 33216, 33217, 33218, 33219};
 constexpr int kCounts[4] = {3, 3, 2, 3};
 constexpr u32 kOnce = 80, kLoop = 72;
-constexpr int kTexSet = 1019, kTitleTex = 13, kMarkLabel = 30100, kPlate = 56;
+constexpr int kTexSet = 1019, kTitleTex = 11, kMarkLabel = 30100, kPlate = 56;
 constexpr u32 kUp = 0x800, kDown = 0x400, kLeft = 0x100, kRight = 0x200;
 
 SV_TEAM_INFO& team() { return g_Savedata_Usr.team; }

@@ -430,8 +430,9 @@ TEST_F(CaravanProgram, EveryMatchAndDuelHasItsStartCommentAndTheFirstMapsOfferSc
             met++;
             EXPECT_GT(s32(ev.text9), 0) << "event " << e;
             EXPECT_NE(MESSGet(1, s32(ev.text9))[0], 0) << "event " << e;
-            // the first map's wins offer the scouting menu its first players
-            if (map == 1) EXPECT_NE(s32(ev.scout[0]), 0) << "event " << e;
+            // the first map's wins offer the scouting menu its first players (but the match against
+            // the side the new club's members come from)
+            if (map == 1 && s32(ev.team) != 1) EXPECT_NE(s32(ev.scout[0]), 0) << "event " << e;
         }
         EXPECT_GT(met, 0);
         // the NEXT box names where to go
@@ -441,6 +442,19 @@ TEST_F(CaravanProgram, EveryMatchAndDuelHasItsStartCommentAndTheFirstMapsOfferSc
         cleanup_data();
         app_wk.gwork_top = app_wk.gwork_reset;
     }
+}
+
+// The club room's signboard comes with save flag 1, the flag a caravan win over team 1 sets: the
+// first map offers that match on the road from its start, so a new club can earn it.
+TEST_F(CaravanProgram, TheFirstMapOffersTheMatchWhoseWinOpensTheSignboard) {
+    enter(0, 0);
+    ASSERT_NE(gpCaravan_Work, nullptr);
+    std::string found;
+    for (int y = 0; y < CARAVAN_GRID; y++)
+        for (int x = 0; x < CARAVAN_GRID; x++)
+            if (const CARAVAN_EVENT_DATA* e = caravan_cell_event(x, y))
+                if (s32(e->kind) == CARAVAN_EV_MATCH && s32(e->team) == 1) found += std::to_string(x) + "," + std::to_string(y) + " ";
+    EXPECT_EQ(found, "5,8 ") << "the first match east of the start";
 }
 
 TEST_F(CaravanProgram, ASecondVisitShowsNoShots) {

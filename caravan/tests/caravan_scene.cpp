@@ -157,6 +157,27 @@ void check_comment_in_balloon(const std::string& name) {
     EXPECT_EQ(on_margin, 0) << name << ": the comment ends inside the balloon";
 }
 
+// A close-up in picture NAME as a person sees it: in the middle third across, where the camera
+// looks, the pixels of the model's own colour (`mine`) stand at least a fifth of the picture high.
+void check_close_up(const std::string& name, bool (*mine)(int r, int g, int b)) {
+    if (!kDrawn) return;
+    texfmt::Image img;
+    std::string err;
+    ASSERT_TRUE(texfmt::readPng((fs::path(GAME_BINARY_DIR) / "shots" / name).string(), &img, &err)) << err;
+    int top = img.h, bottom = -1;
+    for (int y = 0; y < img.h; y++)
+        for (int x = img.w / 3; x < img.w * 2 / 3; x++) {
+            const u32 c = img.at(x, y);
+            if (!mine(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF))) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(bottom, 0) << name << ": the model is seen";
+    EXPECT_GE(bottom - top + 1, img.h / 5) << name << ": the model fills its close-up";
+}
+bool gold(int r, int g, int b) { return r > 90 && g > 60 && r - b > 60 && g - b > 40; }
+bool violet(int r, int g, int b) { return b > 50 && b > r + 15 && r > g + 5; }
+
 // The marks over the characters: the user's from cut 1 of their picture, the targets' from cut 0,
 // on the picture the tools drew; the markers' step draws them every frame.
 void check_marks(const Caravan_WORK* w) {
@@ -1487,6 +1508,7 @@ void gate_map1(const std::string& tail) {
     start_on_map();
     // the gate shut: 1.5 short of it and back
     EventRun r = through_event(0, 1, Task_AskStopRoute, "caravan_ev_gate_shut" + tail, 30);
+    check_close_up("caravan_ev_gate_shut" + tail, violet);
     EXPECT_FALSE(at(1, 1)) << "walked back";
     EXPECT_FALSE(caravan_is_cleared(1, 1 + 10 * 1));
     // one road opened from another map: the gate opens
@@ -1506,6 +1528,7 @@ void events_map3(const std::string& tail) {
     start_on_map();
     const u32 flags = u32(g_Savedata_Usr.work_67788.flags);
     EventRun r = through_event(1, 0, Task_AskGetItem, "caravan_ev_key" + tail, 20);
+    check_close_up("caravan_ev_key" + tail, gold);
     EXPECT_TRUE(at(2, 9));
     EXPECT_TRUE(caravan_is_cleared(3, 2 + 10 * 9));
     EXPECT_EQ(u32(g_Savedata_Usr.work_67788.flags) & 0x420u, flags & 0x420u) << "a key is no item";

@@ -17,6 +17,9 @@
 #include "platform/addr.h"
 #include "platform/host/present.h"
 #include "ui/TitleBar.h"
+#include "ui/HelpBar.h"
+#include "ui/tests/shape_testing.h"
+#include "app/file_res.h"
 #include "app/pad_mem.h"
 #include "app/savedata.h"
 #include "chara/pchr.h"
@@ -766,6 +769,56 @@ TEST_F(TeamRoom, Pictures) {
     for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
     for (int i = 0; i < 30; i++) frame(i < 10 ? 0x200 : 0);
     shot("team_status.png");
+}
+
+
+// The team top, the organisation and the bonds screen on both shapes: every text of a screen
+// stands whole above the help bar and inside the picture's left edge, and the organisation's title
+// bar shows the line-up title.
+// The pictures are kept for a person to look at.
+TEST_F(TeamRoom, TeamScreensOnBothShapes) {
+    // the club as a new save has it: its emblem and its name
+    g_Savedata_Usr.emblem = s16(g_Savedata_Usr.team.emblem.get());
+    std::strncpy(g_Savedata_Usr.team_name, "FC Sample", sizeof g_Savedata_Usr.team_name - 1);
+    const auto both = [&](const std::string& name) {
+        for (int w : {1, 0}) {
+            shapetest::Frame f = shapetest::drawOn(w != 0, [&] {
+                klvResetOT();
+                m->draw();
+            });
+            ASSERT_NE(HELPBAR::GetWork(), nullptr);
+            float bar = 480.0f;
+            for (const shapetest::Piece& p : f.pieces)
+                if (p.layer == HELPBAR::GetWork()->nOT) bar = std::min({bar, p.y0, p.y1});
+            ASSERT_LT(bar, 480.0f) << name << ": the help bar";
+            for (const shapetest::Text& t : f.texts) {
+                if (t.layer == HELPBAR::GetWork()->nOT + 1) continue;
+                EXPECT_LE(t.y / 16 + 16, bar) << name << (w ? " 16:9: " : " 4:3: ") << t.s;
+                EXPECT_GE(t.x / 16, 0) << name << (w ? " 16:9: " : " 4:3: ") << t.s << ": inside the picture";
+            }
+            if (gametest::sanitized()) continue;
+            wiiSetWideMode(w);
+            roomShot(m, (name + (w ? "_wide.png" : "_43.png")).c_str());
+        }
+        wiiSetWideMode(1);
+    };
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    for (int i = 0; i < 20; i++) frame();
+    both("team_top");
+    while (ClubroomTeamTop().cursor() != 3) frame(0x400);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 6);
+    for (int i = 0; i < 60; i++) frame();
+    ASSERT_NE(TITLEBAR::GetWork(), nullptr);
+    EXPECT_EQ(TEX_getFileLabel(TITLEBAR::GetWork()->pCb->nTex), 30458) << "the line-up title picture";
+    both("team_organize");
+    frame(btn(BTN_CANCEL));
+    for (int i = 0; i < 600 && ClubroomMenu::teamSubMode() != 0; i++) frame(i % 30 == 29 ? btn(BTN_CANCEL) : 0);
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 1) frame(0x800);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 2);
+    for (int i = 0; i < 90; i++) frame();
+    both("team_bonds");
 }
 
 }  // namespace
