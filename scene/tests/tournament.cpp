@@ -3,6 +3,7 @@
 // champion screen's way on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -200,6 +201,20 @@ TEST_F(TournamentEntry, OnFourThreeTheWindowsStandWhereTheyAreHit) {
     {
         SCOPED_TRACE("the windows' labels");
         shapetest::expectTextsMoveOnce(narrow, wide, 3893, 3894, 4);
+    }
+    {
+        SCOPED_TRACE("the four windows stand whole inside the 4:3 picture");
+        const std::vector<shapetest::Piece> windows = narrow.on(3892, 3893);
+        EXPECT_GE(windows.size(), 4u);
+        for (const shapetest::Piece& p : windows) {
+            EXPECT_GE(std::min(p.x0, p.x1), 0.0f) << "a window from " << p.x0 << " to " << p.x1;
+            EXPECT_LE(std::max(p.x0, p.x1), 640.0f) << "a window from " << p.x0 << " to " << p.x1;
+        }
+        // and so do the pointer's hit rectangles (layout units; 106-746 is the 4:3 picture)
+        for (int w = 0; w < 4; w++) {
+            EXPECT_GE(entry()->aRect[w][0], 106) << "window " << w;
+            EXPECT_LE(entry()->aRect[w][2], 746) << "window " << w;
+        }
     }
     prg.shots("cup_entry");
     wiiSetWideMode(0);
