@@ -482,6 +482,19 @@ void Task_ConnectError(int phase, void* work) {
 // A fatal online error: the console stays on the dialog.
 void Task_Halt(int, void*) {}
 
+// A side's name; a long one has its characters narrowed to its half of a 4:3 screen, so that the
+// two names neither run off the picture nor into each other.
+static void name_text(char* text, size_t size, const char* name) {
+    constexpr int kRoom = 300 * 16, kSize = 100;
+    std::snprintf(text, size, "%s%s", MESSGet(0, 24), name);
+    const int width = disp_zenf(text, ZEN_MEASURE_X, 0, kSize * 10);
+    if (width <= kRoom) return;
+    for (int narrow = int(s64(kRoom) * 100 / width); narrow > 10; narrow--) {
+        std::snprintf(text, size, "%s#u%d#=%s", MESSGet(0, 24), narrow, name);
+        if (disp_zenf(text, ZEN_MEASURE_X, 0, kSize * 10) <= kRoom) return;
+    }
+}
+
 int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long, f32, PRIM_SPR* prim) {
     WORK* w = mpTmp;
     if (w == nullptr || ud == nullptr || prim == nullptr) return 0;
@@ -511,7 +524,7 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
         }
         return 0;
     case 200: {
-        std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 24), match_setting.team[t].team_name);
+        name_text(text, sizeof text, match_setting.team[t].team_name);
         // Centred when asked, else towards the middle of the screen: side 0 right, side 1 left.
         if (ud->lRect[3] != 0) {
             disp_zenRect_ot(text, x, y, wd, 100, prim->layer);

@@ -3,8 +3,10 @@
 // exits and the countdown digits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/nc6uty.h"
 #include "app/task.h"
@@ -307,6 +309,41 @@ TEST_F(Versus, OnFourThreeThePartsTextsMoveWithTheirParts) {
     };
     const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
     shapetest::expectTextsMoveOnce(narrow, wide, 3000, 3001, 3);
+}
+
+// The longest team name a side can have, drawn by the screen's own layout (offline and online),
+// stays on a 4:3 screen: its glyphs inside the 640 pixels, both sides.
+TEST_F(Versus, OnFourThreeTheLongestNamesStayOnTheScreen) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "online" : "offline");
+        if (on) go_online(0);
+        for (MATCH_SETTING_TEAM& t : match_setting.team) {
+            // full-width letters (two bytes each) up to the name's end
+            std::memset(t.team_name, 0, sizeof t.team_name);
+            for (size_t k = 0; k + 2 < sizeof t.team_name; k += 2) t.team_name[k] = char(0x82), t.team_name[k + 1] = char(0x76);
+        }
+        CSprAnim* ss = OPPOSTASK::mSs3;
+        SSALoadSet2(ss, 0, on ? 1974 : 1360);
+        SSALoadSub(ss, 1, on ? 34165 : 33551);
+        OPPOSTASK::CSetCallback cb;
+        ss->PlaySsa(1, 3842, 0, 0, 72, &cb);
+        const auto draw = [&] {
+            klvResetOT();
+            ss->Exec(32, 0);
+            ss->Draw();
+        };
+        const shapetest::Frame narrow = shapetest::drawOn(false, draw);
+        int glyphs = 0;
+        for (const shapetest::Piece& g : narrow.pieces) {
+            if (g.tex != 2 && g.tex != 3) continue;
+            SCOPED_TRACE(testing::Message() << "glyph x " << g.x0 << " to " << g.x1 << " y " << g.y0);
+            EXPECT_GE(std::min(g.x0, g.x1), -0.5f);
+            EXPECT_LE(std::max(g.x0, g.x1), 640.5f);
+            glyphs++;
+        }
+        EXPECT_GT(glyphs, 2 * 15) << "both names drawn";
+        ss->EndSsa(1);
+    }
 }
 
 TEST_F(Versus, OfflineDrawsNoGreetings) {
