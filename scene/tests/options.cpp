@@ -2,6 +2,7 @@
 // option block, what leaving with or without saving keeps, and the password table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -338,6 +339,34 @@ protected:
         tframe(btn(BTN_OK));
         return in_lecture() && tframe();
     }
+    // The lecture window's pieces (layers 5-7) inside the 4:3 picture; the comment's glyphs
+    // (font pages on layer 3897) inside the balloon (layer 3896) on both shapes.
+    static void expectLectureFits(const shapetest::Frame& narrow, const shapetest::Frame& wide) {
+        const std::vector<shapetest::Piece> window = narrow.on(5, 8);
+        EXPECT_GE(window.size(), 3u);
+        for (const shapetest::Piece& p : window) {
+            SCOPED_TRACE(testing::Message() << "window piece layer " << p.layer << " x " << p.x0 << " to " << p.x1);
+            EXPECT_GE(std::min(p.x0, p.x1), -0.5f);
+            EXPECT_LE(std::max(p.x0, p.x1), 640.5f);
+        }
+        for (const shapetest::Frame* f : {&narrow, &wide}) {
+            SCOPED_TRACE(f == &narrow ? "4:3" : "16:9");
+            const std::vector<shapetest::Piece> balloon = f->on(3896, 3897);
+            ASSERT_EQ(balloon.size(), 1u);
+            const shapetest::Piece& b = balloon[0];
+            int glyphs = 0;
+            for (const shapetest::Piece& g : f->on(3897, 3898)) {
+                if (g.tex != 2 && g.tex != 3) continue;
+                SCOPED_TRACE(testing::Message() << "glyph x " << g.x0 << " to " << g.x1 << " y " << g.y0 << " to " << g.y1);
+                EXPECT_GE(std::min(g.x0, g.x1), std::min(b.x0, b.x1));
+                EXPECT_LE(std::max(g.x0, g.x1), std::max(b.x0, b.x1));
+                EXPECT_GE(std::min(g.y0, g.y1), std::min(b.y0, b.y1));
+                EXPECT_LE(std::max(g.y0, g.y1), std::max(b.y0, b.y1));
+                glyphs++;
+            }
+            EXPECT_GT(glyphs, 5);
+        }
+    }
     progtest::Program tprg{mpprg_tutorial};
 };
 
@@ -384,7 +413,29 @@ TEST_F(TutorialMenu, OnFourThreeTheLectureMovesOnceTextsAndPieces) {
         SCOPED_TRACE("the comment");
         shapetest::expectTextsMoveOnce(narrow, wide, 3897, 3898);
     }
+    expectLectureFits(narrow, wide);
     tprg.shots("tutorial_page");
+}
+
+// Every page of every topic, on both shapes: the lecture window (frame, picture, border, title)
+// stands inside the 4:3 picture, and the comment's glyphs inside its balloon.
+TEST_F(TutorialMenu, EveryPagesWindowAndCommentFitTheirPlaces) {
+    for (int t = 0; t <= 5; t++) {
+        SCOPED_TRACE(testing::Message() << "topic " << t);
+        startTutorial(1);
+        ASSERT_TRUE(open_topic(t));
+        for (int page = 0; page < tut()->nPageNum; page++) {
+            SCOPED_TRACE(testing::Message() << "page " << page);
+            tframe(btn(BTN_OK));  // the comment shows whole
+            ASSERT_FALSE(tut()->pComment->IsTyping());
+            tuntil([] { return false; }, 10);
+            const auto draw = [&] { tframe(); };
+            const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+            expectLectureFits(narrow, wide);
+            tframe(PAD_RIGHT);
+        }
+        stopTutorial();
+    }
 }
 
 TEST_F(TutorialMenu, OkCompletesTheCommentAndRightTurnsEvenWhileTyping) {
