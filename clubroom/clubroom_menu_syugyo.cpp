@@ -367,7 +367,7 @@ namespace {
 constexpr unsigned long kLoop = SSA_WIDE | SSA_LOOP, kOnce = SSA_WIDE | SSA_KEEP;
 constexpr int kCrsFiles[15] = {33393, 33394, 33395, 33396, 33397, 33398, 33399, 33400,
                                33401, 33403, 33404, 33402, 33402, 33402, 33402};
-constexpr int kCourseStep = 160;  // the buttons' spacing
+constexpr int kCourseStep = 126;  // the buttons' spacing: all five inside a 4:3 screen
 constexpr int kMbrFiles[18] = {33405, 33406, 33407, 33408, 33409, 33410, 33411, 33412, 33413,
                                33414, 33415, 33416, 33417, 33418, 33419, 33421, 33422, 33420};
 constexpr s32 kJourneyTex[ClubroomMenuSyugyo::kTextures] = {

@@ -623,6 +623,22 @@ TEST_F(JourneyRoom, Pictures) {
             }
         }
     }
+    {
+        // the course board (panels, information, points, the five course buttons) stands whole
+        // inside a 4:3 screen, 106 pixels left of its 16:9 place
+        shapetest::Frame wide, narrow;
+        draw_both(m, wide, narrow);
+        const int first = J().m_ot[0], end = J().m_ot[0] + 4;
+        shapetest::expectPiecesMoveOnce(narrow, wide, first, end, 5 * 2 + 2);
+        for (const shapetest::Piece& p : narrow.on(first, end)) {
+            SCOPED_TRACE(testing::Message() << "layer " << p.layer << " x " << p.x0 << " to " << p.x1);
+            EXPECT_GE(std::min(p.x0, p.x1), -0.5f);
+            EXPECT_LE(std::max(p.x0, p.x1), 640.5f);
+        }
+        wiiSetWideMode(0);
+        roomShot(m, "journey_courses_43.png");
+        wiiSetWideMode(1);
+    }
     roomShot(m, "journey_courses.png");
     press(btn(BTN_OK), 10);
     roomShot(m, "journey_members.png");
