@@ -7,6 +7,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/savedata.h"
@@ -265,12 +267,16 @@ void play_friend_match(int which, FriendSeen& s) {
 
 // A console run in a forked process; what it saw comes back whole or not at all, and the process
 // is ended with the record. Having told it, the console stays on line (the partner may still wait
-// for its packets) until the test lets it close.
+// for its packets) until the test lets it close. What it prints is kept aside: when no whole report
+// comes, whyNot() tells how the console ended and its last lines.
 template <class Report>
 struct Console {
     pid_t pid = -1;
     int fd = -1;
     int go = -1;  // a byte here lets it close
+    int out = -1;  // what it printed (standard output and error)
+    size_t got = 0;  // bytes of the report that came
+    std::string end;  // why the wait for the report ended without it
     Console() = default;
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -279,11 +285,13 @@ struct Console {
             kill(pid, SIGKILL);
             while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         }
-        if (fd >= 0) close(fd);
-        if (go >= 0) close(go);
+        for (int f : {fd, go, out})
+            if (f >= 0) close(f);
     }
     bool start(void (*play)(int, Report&), int which) {
         int p[2], g[2];
+        out = int(memfd_create("console", MFD_CLOEXEC));
+        if (out < 0) return false;
         if (pipe(p) != 0) return false;
         if (pipe(g) != 0) {
             close(p[0]), close(p[1]);
@@ -294,18 +302,22 @@ struct Console {
         if (pid == 0) {
             close(p[0]);
             close(g[1]);
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            std::setvbuf(stdout, nullptr, _IOLBF, 0);  // its last lines land even if it crashes
             static Report s;
             play(which, s);
             const u8* at = reinterpret_cast<const u8*>(&s);
             for (size_t done = 0; done < sizeof s;) {
                 const ssize_t n = write(p[1], at + done, sizeof s - done);
+                if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) break;
                 done += size_t(n);
             }
             // the test's word, or its end (the pipe closes)
             wifitest::waitFor([&] {
                 pollfd q{g[0], POLLIN, 0};
-                return poll(&q, 1, 0) != 0;
+                return poll(&q, 1, 0) > 0;
             }, 10 * kWaitMs);
             wifi_func_close_match();
             wifi_release();
@@ -321,19 +333,57 @@ struct Console {
     void letClose() {
         if (go >= 0) (void)!write(go, "x", 1);
     }
-    // What it saw, by `until`.
+    // What it saw, by `until`. A signal caught meanwhile (the disc stand-in's SIGIO for a change
+    // beside the disc folder) interrupts the wait, which goes on.
     bool seen(Report& s, std::chrono::steady_clock::time_point until) {
+        const auto fail = [this](const std::string& why) {
+            end = why;
+            return false;
+        };
         u8* at = reinterpret_cast<u8*>(&s);
-        for (size_t done = 0; done < sizeof s;) {
+        for (got = 0; got < sizeof s;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return fail("no report by the deadline");
             pollfd p{fd, POLLIN, 0};
-            if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) return false;
-            const ssize_t n = read(fd, at + done, sizeof s - done);
-            if (n <= 0) return false;
-            done += size_t(n);
+            const int ready = poll(&p, 1, int(left.count()));
+            if (ready < 0 && errno != EINTR) return fail(std::string("poll: ") + std::strerror(errno));
+            if (ready <= 0) continue;
+            const ssize_t n = read(fd, at + got, sizeof s - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fail(std::string("read: ") + std::strerror(errno));
+            if (n == 0) return fail("its report pipe closed");
+            got += size_t(n);
         }
         return true;
     }
+    // Why seen() failed: how far the report came, how the process ended (or that it still runs),
+    // and the last lines it printed.
+    std::string whyNot() {
+        std::string why = end + " after " + std::to_string(got) + " of " + std::to_string(sizeof(Report)) +
+                          " bytes of its report; the process ";
+        int st = 0;
+        pid_t done = 0;
+        // Its output closes a moment before it can be reaped.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while ((done = waitpid(pid, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done == pid) {
+            pid = -1;
+            if (WIFEXITED(st)) why += "exited with code " + std::to_string(WEXITSTATUS(st));
+            else why += "was killed by signal " + std::to_string(WTERMSIG(st)) + " (" + strsignal(WTERMSIG(st)) + ")";
+        } else {
+            why += done == 0 ? "still runs" : "cannot be waited for";
+        }
+        // The last lines it printed.
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = pread(out, buf, sizeof buf, off_t(text.size()))) > 0;) text.append(buf, size_t(n));
+        size_t from = text.size() - (!text.empty() && text.back() == '\n');
+        for (int lines = 0; from > 0; from--)
+            if (text[from - 1] == '\n' && ++lines == kLastLines) break;
+        return why + (text.empty() ? "; it printed nothing" : "; its last lines:\n" + text.substr(from));
+    }
+    static constexpr int kLastLines = 20;
 };
 
 class TwoConsoles : public wifitest::ServiceTest<TwoConsoles> {
@@ -351,7 +401,7 @@ protected:
         Console<Report> consoles[2];
         for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].start(play, i));
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].seen(seen[i], until)) << "console " << i;
+        for (int i = 0; i < 2; i++) ASSERT_TRUE(consoles[i].seen(seen[i], until)) << "console " << i << ": " << consoles[i].whyNot();
         for (Console<Report>& c : consoles) c.letClose();
     }
 };
@@ -397,6 +447,88 @@ TEST_F(TwoConsoles, AnInvitedFriendAcceptsAndBothEndWithTheSettingsExchanged) {
         EXPECT_TRUE(s.side == 0 || s.side == 1) << s.side;
     }
     EXPECT_NE(seen[0].side, seen[1].side);
+}
+
+// ---- The console process of the tests above ----
+
+struct Word {
+    s32 value;
+};
+
+int g_release[2] = {-1, -1};  // a byte here lets report_when_told report
+
+// Reports 40 + `which` once the test says so.
+void report_when_told(int which, Word& w) {
+    pollfd p{g_release[0], POLLIN, 0};
+    while (poll(&p, 1, kWaitMs) < 0 && errno == EINTR) {}
+    w.value = 40 + which;
+}
+
+volatile sig_atomic_t g_caught = 0;
+void count_signal(int) { g_caught = g_caught + 1; }
+
+// The disc stand-in catches SIGIO for every change beside the disc folder (a file another test makes
+// in the build folder): caught while the test waits for a console, it is no end of the wait.
+TEST(ConsoleProcess, ASignalCaughtWhileTheTestWaitsIsNoEndOfTheWait) {
+    ASSERT_EQ(pipe(g_release), 0);
+    struct sigaction sa {}, old{};
+    sa.sa_handler = count_signal;
+    sa.sa_flags = SA_RESTART;  // as the disc stand-in's
+    sigemptyset(&sa.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
+    g_caught = 0;
+    bool whole = false;
+    Word w{};
+    {
+        Console<Word> c;
+        const bool started = c.start(report_when_told, 1);
+        // The signals go to this thread, which waits; the console reports once they are sent.
+        const pthread_t waiter = pthread_self();
+        std::thread signaller([waiter] {
+            for (int i = 0; i < 50; i++) {
+                pthread_kill(waiter, SIGUSR1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            (void)!write(g_release[1], "x", 1);
+        });
+        if (started) whole = c.seen(w, std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs));
+        signaller.join();
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(whole) << c.whyNot();
+        c.letClose();
+    }
+    sigaction(SIGUSR1, &old, nullptr);
+    close(g_release[0]);
+    close(g_release[1]);
+    EXPECT_EQ(w.value, 41);
+    EXPECT_GT(g_caught, 0);
+}
+
+// Prints 30 numbered lines and one on standard error, then ends without reporting: by exit code 3
+// (console 0) or killed (console 1).
+void end_early(int which, Word&) {
+    for (int i = 1; i <= 30; i++) std::printf("line %d\n", i);
+    std::fprintf(stderr, "the last word\n");
+    if (which == 0) _exit(3);
+    raise(SIGKILL);
+}
+
+// A console that ends without its report is named by how it ended, with its last 20 lines.
+TEST(ConsoleProcess, AConsoleEndingWithoutItsReportIsNamedWithItsLastLines) {
+    const char* endings[] = {"exited with code 3", "was killed by signal 9"};
+    for (int which = 0; which < 2; which++) {
+        SCOPED_TRACE(endings[which]);
+        Console<Word> c;
+        ASSERT_TRUE(c.start(end_early, which));
+        Word w{};
+        EXPECT_FALSE(c.seen(w, std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs)));
+        const std::string why = c.whyNot();
+        EXPECT_EQ(why.rfind("its report pipe closed after 0 of 4 bytes of its report; the process ", 0), 0u) << why;
+        EXPECT_NE(why.find(endings[which]), std::string::npos) << why;
+        EXPECT_NE(why.find("its last lines:\nline 12\n"), std::string::npos) << why;
+        EXPECT_NE(why.find("line 30\nthe last word\n"), std::string::npos) << why;
+        EXPECT_EQ(why.find("line 11\n"), std::string::npos) << why;
+    }
 }
 
 }  // namespace
