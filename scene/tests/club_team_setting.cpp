@@ -33,6 +33,7 @@
 #include "ui/Popup.h"
 #include "ui/TitleBar.h"
 #include "ui/UtilityKit.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/testing/test_tree.h"
 
 namespace {
@@ -802,7 +803,11 @@ TEST_F(ClubTeamSetting, Pictures) {
 // file holds the new team and the favourite; a second run from that file loads the favourite back.
 TEST_F(ClubTeamSetting, ScriptedRunSavesAndASecondRunLoadsTheFavourite) {
     namespace fs = std::filesystem;
-    const fs::path file = fs::path(GAME_BINARY_DIR) / "club_team_setting_save.bin";
+    // A folder of its own, not the build folder: a file made or removed beside the disc folder is a
+    // change the disc stand-in of every test then running is told of (SIGIO).
+    const std::string dir = testdir::make("club_team_setting");
+    ASSERT_FALSE(dir.empty());
+    const fs::path file = fs::path(dir) / "save.bin";
     ASSERT_NO_FATAL_FAILURE(open(0));
     ASSERT_TRUE(loop_until([this] { return menu_ready(); }));
     // the exchange as the member change makes it: a starter and a bench player change places
