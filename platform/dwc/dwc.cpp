@@ -215,7 +215,16 @@ int connectTo(const std::string& hp) {
             pollfd p{fd, POLLOUT, 0};
             int err = 0;
             socklen_t len = sizeof err;
-            if (poll(&p, 1, 3000) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) break;
+            // A signal caught meanwhile (the disc watch's SIGIO) is no failure: the wait goes on to
+            // its deadline.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+            int ready = -1;
+            for (long left = 3000; left > 0;) {
+                ready = poll(&p, 1, int(left));
+                if (ready >= 0 || errno != EINTR) break;
+                left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            }
+            if (ready == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) break;
         } else if (errno == 0 || errno == EISCONN) {
             break;
         }

@@ -3,10 +3,22 @@
 // online errors, the nickname check; the friend roster's refusals; the error classification.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "app/savedata.h"
 #include "app/work.h"
@@ -142,6 +154,65 @@ TEST_F(Online, NoServiceIsAnErrorWithinFiveSeconds) {
     EXPECT_EQ(wifi::CError::Inst()->message, 7493);
     wifi_loop1();
     EXPECT_EQ(m->login_state, 0);
+}
+
+// The threads of this process.
+std::set<pid_t> process_threads() {
+    std::set<pid_t> ids;
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator("/proc/self/task", ec))
+        ids.insert(pid_t(std::atol(t.path().filename().c_str())));
+    return ids;
+}
+
+volatile sig_atomic_t g_loginCaught = 0;
+void count_login_signal(int) { g_loginCaught = g_loginCaught + 1; }
+
+// A signal caught while the login's connection is being made (the disc watch's SIGIO for a change
+// beside the disc folder) is no failure: the connection is made once the other end takes it. The
+// other end is a listener whose queue is full, so the login's first SYN is dropped and resent.
+TEST_F(Online, ASignalWhileTheConnectionIsMadeIsNoFailure) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len), 0);
+    // One connection waiting to be taken fills the queue.
+    const int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    DWCHostSetService(("127.0.0.1:" + std::to_string(ntohs(at.sin_port))).c_str());
+
+    struct sigaction sa {}, old{};
+    sa.sa_handler = count_login_signal;
+    sa.sa_flags = SA_RESTART;  // as the disc watch's
+    sigemptyset(&sa.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
+    g_loginCaught = 0;
+    const std::set<pid_t> before = process_threads();
+    wifi_create();
+    ASSERT_EQ(gp_wifi->Login(), 0);
+    // Frames run the login; every thread it started is signalled while the connection waits.
+    for (int i = 0; i < 40; i++) {
+        wifi_loop1();
+        OSSleepMilliseconds(3);
+        for (pid_t t : process_threads())
+            if (!before.count(t)) syscall(SYS_tgkill, getpid(), t, SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    // Room in the queue: the login's connection comes with its SYN's resend.
+    close(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    close(filler);
+    pollfd p{listener, POLLIN, 0};
+    const bool came = poll(&p, 1, 10000) == 1;
+    const int conn = came ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    EXPECT_GE(conn, 0) << "the login gave up its connection";
+    EXPECT_GT(g_loginCaught, 0);
+    sigaction(SIGUSR1, &old, nullptr);
+    if (conn >= 0) close(conn);
+    close(listener);
 }
 
 TEST_F(Online, ReleaseDuringALoginWaitsForTheThread) {
