@@ -161,6 +161,28 @@ void check_roster_picture(const std::string& name, bool cursor) {
     EXPECT_NEAR((h.y0 + h.y1) / 2, (face->y0 + face->y1) / 2, 3.0f) << name;
 }
 
+// The item strip in picture NAME: each item's icon (page 13, layer 3864) stands in its frame at the
+// left of its row, its owned count (layer 3865) over its corner and its name just right of it, on
+// 4:3 as on 16:9.
+void check_item_icons(const std::string& name) {
+    if (!kDrawn) return;
+    int icons = 0;
+    for (const fronttest::QueuedSprite& q : g_shot_sprites) {
+        if (q.layer != 3864 || q.tex != 13) continue;
+        icons++;
+        // the row's texts: the owned count over the icon's corner and the name right of it
+        bool named = false;
+        for (const fronttest::QueuedText& t : g_shot_texts) {
+            if (t.layer != 3865 || t.y / 16 < q.y0 - 4 || t.y / 16 >= q.y1) continue;
+            EXPECT_GE(t.x / 16.0f, q.x0) << name << ": \"" << t.text << "\" left of its row's icon at " << q.x0;
+            EXPECT_LE(t.x / 16.0f, q.x1 + 24.0f) << name << ": \"" << t.text << "\" away from its row's icon at " << q.x0;
+            named |= t.x / 16.0f >= q.x1 - 2.0f;
+        }
+        EXPECT_TRUE(named) << name << ": a name just right of the icon at " << q.x0 << ", " << q.y0;
+    }
+    EXPECT_EQ(icons, 6) << name << ": six of the seven items shown";
+}
+
 // The balloon's comment in picture NAME as a person reads it: dark letters over the balloon's light
 // fill (not under it), the first near the fill's left edge and none on its right margin: on 4:3 the
 // letters keep to the balloon as on 16:9 and a long comment ends inside it.
@@ -1219,6 +1241,7 @@ void menu_screens_map1(bool wide) {
     for (int f = 0; f < 20; f++) klvFrame();
     frame_shot("caravan_items" + tail);
     check_roster_picture("caravan_items" + tail, false);
+    check_item_icons("caravan_items" + tail);
     pad(0, 0, "A");
     ASSERT_TRUE(until([] { return on_top(Task_DispItemSelectPlayer); }, 300)) << "the player's choice";
     for (int f = 0; f < 20; f++) klvFrame();
