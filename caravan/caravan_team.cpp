@@ -210,6 +210,7 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
             PRIM_SPR icon{};
             STRUC_LAYOUT* off = lo(10);
             make_sprtprim(&w->item_cut[s8(rec[9])], &icon, r.x + (off ? s16(off->x) : 0), r.y + (off ? s16(off->y) : 0), 0, 1.0f);
+            icon.attr |= SPR_WIDE;  // placed in layout units, as its frame: moved with it on 4:3
             icon.tex = kIconTex;
             icon.layer = kLayerSprite;
             klvSetSprt(&icon);
@@ -220,7 +221,8 @@ int SSA::TEAM::CSetCallback::CallbackFunction(const SSAL_PARTS* part, const SSAL
             char text[COMMENT_TEXT_SIZE];
             const COMMENT_ARG n{s32(Savedata_GetItemNum(item)), nullptr};
             ClubroomComment_Format(text, MESSGet(0, 68), &n, 1);
-            centred(text, r.x + s16(e->x) + s16(e->dw) / 2, r.y + s16(e->y), s16(e->dw), s16(e->dh) * 100 / 24, kLayerItemText);
+            centred(text, UtilityKit::PartTextX(r.x + s16(e->x) + s16(e->dw) / 2), r.y + s16(e->y), s16(e->dw), s16(e->dh) * 100 / 24,
+                    kLayerItemText);
         }
         CSprAnim* p = w != nullptr ? w->spr[CARAVAN_SPR_TEAM] : nullptr;
         if (k - 1 == nSelect && p != nullptr && p->SlotFlags(6) != 0) {

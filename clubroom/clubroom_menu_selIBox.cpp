@@ -44,6 +44,8 @@ constexpr int kTitleTexture = 37505, kItemImageTexture = 30107;
 constexpr int kAnimFrames = 8;      // a step's in, decide or out animation
 constexpr int kStatusUpWait = 1920;  // one second in frame-step units
 constexpr int kTpParam = 6;
+// a member's face on its plate (centred, near the top) and the face cell the pointer's highlight rings
+constexpr int kPlateFace = 40, kPlateFaceTop = 4, kFaceCell = 48;
 // the parameter of items 18-27 (-1: the staff roll or unusable)
 constexpr s8 kItemParam[10] = {0, 5, 1, 3, 2, 4, kTpParam, -1, -1, -1};
 // the saved record's byte of each parameter; the technique-point maximum last
@@ -175,8 +177,10 @@ void Box::SetCurResRollover(long member) {
         return;
     }
     // 3.
+    // the highlight rings a face cell from its corner: the cell round the member's face on the plate
     if (const STRUC_LAYOUT* plate = row(this, 15 + int(member)))
-        MenuCsrPointer_SetRollover(0, m_layer + 1, plate->x.get() + plate->w.get() / 2, plate->y.get() + plate->h.get() / 2);
+        MenuCsrPointer_SetRollover(0, m_layer + 1, plate->x.get() + (plate->w.get() - kFaceCell) / 2,
+                                   plate->y.get() + kPlateFaceTop + (kPlateFace - kFaceCell) / 2);
     if (m_members[member].id == 0) {
         InfoBar_setString(0, -1, -1);
         return;
@@ -742,8 +746,8 @@ void Box::drawMembers() {
         const int facePage = d != nullptr ? _stTeamFaceTex::getTexpageFromTeam(d->team_id.get()) : -1;
         if (m_faceCut != nullptr && face >= 0 && face < m_faceCutNum && facePage >= 0) {
             PRIM_SPR p{};
-            make_sprtprim(&m_faceCut[face], &p, r->x.get() + r->w.get() / 2 - 20, r->y.get() + 4, 0x20, 1.0f);
-            p.pos[1][0] = p.pos[1][1] = 40;
+            make_sprtprim(&m_faceCut[face], &p, r->x.get() + (r->w.get() - kPlateFace) / 2, r->y.get() + kPlateFaceTop, 0x20, 1.0f);
+            p.pos[1][0] = p.pos[1][1] = kPlateFace;
             p.tex = s16(facePage);
             p.layer = s16(m_layer + 3);
             klvSetSprt(&p);

@@ -86,8 +86,9 @@ bool until(bool (*cond)(), int frames) {
 bool booted() { return cur_maph == 0 && (cur_mapl == 2 || cur_mapl == 0) && !MCHGIsExec(); }
 bool in_caravan() { return mapprg == mpprg_caravan && !MCHGIsExec() && gpCaravan_Work != nullptr; }
 
-// The texts the last picture's frame asked for.
+// The texts and sprites of the last picture's frame.
 std::vector<fronttest::QueuedText> g_shot_texts;
+std::vector<fronttest::QueuedSprite> g_shot_sprites;
 
 // One drawn frame kept as build/shots/NAME.
 void frame_shot(const std::string& name) {
@@ -101,7 +102,12 @@ void frame_shot(const std::string& name) {
     fs::create_directories(dir);
     o.shotsDir = dir.string();
     o.shotsEvery = 1;
+    // the sprites as the frame queued them, read before the table is drawn and emptied
+    g_shot_sprites.clear();
+    const KLV_HOOK keep = klvwk.post_eff_hook;
+    if (keep == nullptr) klvwk.post_eff_hook = [] { g_shot_sprites = fronttest::FrameSink::sprites(); };
     klvFrame();
+    klvwk.post_eff_hook = keep;
     o.shotsEvery = 0;
     fs::path newest;
     for (const auto& e : fs::directory_iterator(dir))
@@ -112,6 +118,69 @@ void frame_shot(const std::string& name) {
     fs::copy_file(newest, shots / name, fs::copy_options::overwrite_existing);
     fs::remove_all(dir);
     g_shot_texts = sink.texts();
+}
+
+// The roster panel in picture NAME as a person sees it. With `cursor` (the panel shows its cursor by
+// the pointer's highlight) the highlight (page 41, layer 3863) rings the cursor slot's face and no neighbour: one
+// slot wide. The panel's board, faces, highlight and item strip (layers 3862-3864) stand inside the
+// picture, on 4:3 too, where only layout x 106..746 is shown.
+void check_roster_picture(const std::string& name, bool cursor) {
+    if (!kDrawn) return;
+    const SSA::TEAM::CSetCallback* cb = gpCaravan_Work->cb.pTeam;
+    ASSERT_NE(cb, nullptr) << name;
+    const f32 shift = klvwk.wide ? 0.0f : 106.0f, right = klvwk.wide ? 852.0f : 640.0f;
+    int panel = 0;
+    for (const fronttest::QueuedSprite& q : g_shot_sprites) {
+        if (q.layer < 3862 || q.layer > 3864) continue;
+        panel++;
+        EXPECT_GE(q.x0, -1.0f) << name << ": a piece on layer " << q.layer << " (page " << q.tex << ") cut at the left";
+        EXPECT_LE(q.x1, right + 1.0f) << name << ": a piece on layer " << q.layer << " (page " << q.tex << ") cut at the right";
+    }
+    EXPECT_GE(panel, 16) << name << ": the panel drawn";
+    if (!cursor) return;
+    ASSERT_EQ(cb->bCursorSprite, 0) << name;
+    const int pitchX = cb->nColumnX - cb->nOriginX, pitchY = cb->nRowY - cb->nOriginY;
+    const f32 sx = f32(cb->nOriginX + cb->nCursor % 4 * pitchX) - shift, sy = f32(cb->nOriginY + cb->nCursor / 4 * pitchY);
+    const fronttest::QueuedSprite* face = nullptr;
+    std::vector<fronttest::QueuedSprite> frame;
+    for (const fronttest::QueuedSprite& q : g_shot_sprites) {
+        if (q.layer == 3863 && q.tex == 41) frame.push_back(q);
+        else if (std::fabs(q.x0 - sx) < 1.0f && std::fabs(q.y0 - sy) < 1.0f && q.x1 - q.x0 > pitchX / 2) face = &q;
+    }
+    ASSERT_NE(face, nullptr) << name << ": the cursor slot's face base at " << sx << ", " << sy;
+    ASSERT_EQ(frame.size(), 1u) << name << ": the pointer's highlight";
+    const fronttest::QueuedSprite& h = frame[0];
+    EXPECT_LE(h.x0, face->x0) << name;
+    EXPECT_GE(h.x1, face->x1) << name;
+    EXPECT_LE(h.y0, face->y0) << name;
+    EXPECT_GE(h.y1, face->y1) << name;
+    // at most a few pixels into the gap to the next slot, never onto its face
+    EXPECT_LE(h.x1 - h.x0, f32(pitchX) + 6.0f) << name << ": one slot wide";
+    EXPECT_LE(h.y1 - h.y0, f32(pitchY) + 6.0f) << name;
+    EXPECT_NEAR((h.x0 + h.x1) / 2, (face->x0 + face->x1) / 2, 3.0f) << name << ": centred on the face";
+    EXPECT_NEAR((h.y0 + h.y1) / 2, (face->y0 + face->y1) / 2, 3.0f) << name;
+}
+
+// The item strip in picture NAME: each item's icon (page 13, layer 3864) stands in its frame at the
+// left of its row, its owned count (layer 3865) over its corner and its name just right of it, on
+// 4:3 as on 16:9.
+void check_item_icons(const std::string& name) {
+    if (!kDrawn) return;
+    int icons = 0;
+    for (const fronttest::QueuedSprite& q : g_shot_sprites) {
+        if (q.layer != 3864 || q.tex != 13) continue;
+        icons++;
+        // the row's texts: the owned count over the icon's corner and the name right of it
+        bool named = false;
+        for (const fronttest::QueuedText& t : g_shot_texts) {
+            if (t.layer != 3865 || t.y / 16 < q.y0 - 4 || t.y / 16 >= q.y1) continue;
+            EXPECT_GE(t.x / 16.0f, q.x0) << name << ": \"" << t.text << "\" left of its row's icon at " << q.x0;
+            EXPECT_LE(t.x / 16.0f, q.x1 + 24.0f) << name << ": \"" << t.text << "\" away from its row's icon at " << q.x0;
+            named |= t.x / 16.0f >= q.x1 - 2.0f;
+        }
+        EXPECT_TRUE(named) << name << ": a name just right of the icon at " << q.x0 << ", " << q.y0;
+    }
+    EXPECT_EQ(icons, 6) << name << ": six of the seven items shown";
 }
 
 // The balloon's comment in picture NAME as a person reads it: dark letters over the balloon's light
@@ -693,6 +762,7 @@ void duel_map1(bool wide) {
     for (int k = 0; k < 16; k++) EXPECT_NE(s32(PlyDefSideList(0)[k].face_tex), emblem) << "face " << k;
     for (int f = 0; f < 20; f++) klvFrame();
     frame_shot("caravan_roster" + tail);
+    check_roster_picture("caravan_roster" + tail, true);
     pad(0, 0, "B");
     EXPECT_TRUE(until([] { return on_top(Task_AskStartMatch) && gpCaravan_Work->spr[CARAVAN_SPR_VS]->SlotFlags(8) != 0; }, 600))
         << "the card back with yes chosen";
@@ -1170,11 +1240,14 @@ void menu_screens_map1(bool wide) {
     EXPECT_EQ(w->cb.pTeam->nListNum, 7);
     for (int f = 0; f < 20; f++) klvFrame();
     frame_shot("caravan_items" + tail);
+    check_roster_picture("caravan_items" + tail, false);
+    check_item_icons("caravan_items" + tail);
     pad(0, 0, "A");
     ASSERT_TRUE(until([] { return on_top(Task_DispItemSelectPlayer); }, 300)) << "the player's choice";
     for (int f = 0; f < 20; f++) klvFrame();
     EXPECT_TRUE(w->use_ok) << "below his maximum";
     frame_shot("caravan_item_player" + tail);
+    check_roster_picture("caravan_item_player" + tail, true);
     {
         // the status window's face frame holds the member's face: its page is one the caravan loaded
         const stStatusData* d = w->status_win != nullptr ? w->status_win->page() : nullptr;
@@ -1206,6 +1279,7 @@ void menu_screens_map1(bool wide) {
     ASSERT_TRUE(until([] { return screen_idle(Task_DispInfo) && !caravan_panel_playing(0); }, 300)) << "the information";
     for (int f = 0; f < 20; f++) klvFrame();
     frame_shot("caravan_info" + tail);
+    check_roster_picture("caravan_info" + tail, true);
     const int cell[2] = {w->player->crv_cell[0], w->player->crv_cell[1]};
     pad(0, 0, "C");
     ASSERT_TRUE(until([] { return on_top(Task_SelectChangePlayer); }, 60));

@@ -114,6 +114,36 @@ TEST_F(PointerTest, TheRolloverIsDrawnOnlyInsideThePicture) {
     EXPECT_FALSE(packets(300).empty()) << "the cursor itself";
 }
 
+// Every screen puts the highlight on a face cell's corner (the icon set's 48 x 48 cell, entry 0, with
+// its plate, entry 1): the frame drawn there rings that one cell, never its neighbour on a 56 pitch.
+TEST_F(PointerTest, TheRolloverFramesOneFaceCell) {
+    const STRUC_LAYOUT* l = MENUCSRPOINTER::GetWork()->pLayout;
+    ASSERT_NE(l, nullptr);
+    const int cell = l[0].dw, plateX = l[1].x, plate = l[1].dw;
+    ASSERT_EQ(cell, 48);
+    MenuCsrPointer_Start(0, 300, 200, 200);
+    frames(1, 0);
+    MenuCsrPointer_SetRollover(0, 500, 300, 100);
+    klvResetOT();
+    MenuCsrPointer_Draw();
+    klvSetSprtMend();
+    const std::vector<OT_TAG*> p = packets(500);
+    ASSERT_EQ(p.size(), 1u);
+    const ENTRY_INFO* e = klvPtr<ENTRY_INFO>(p[0]->payload);
+    ASSERT_EQ(e->count, 1);
+    const ENTRY_PRM* s = klvPtr<ENTRY_PRM>(e->prm);
+    const float x0 = s->xy[0][0], y0 = s->xy[0][1], x1 = s->xy[2][0], y1 = s->xy[2][1];
+    // round the cell at (300, 100) and its plate, a few pixels either side of the plate at most
+    EXPECT_LE(x0, 300 + plateX);
+    EXPECT_GE(x1, 300 + plateX + plate);
+    EXPECT_LE(y0, 100 + plateX);
+    EXPECT_GE(y1, 100 + plateX + plate);
+    EXPECT_LE(x1 - x0, plate + 4) << "one cell wide";
+    EXPECT_LE(y1 - y0, plate + 4);
+    EXPECT_NEAR((x0 + x1) / 2, 300 + cell / 2, 1.0f) << "centred on the cell";
+    EXPECT_NEAR((y0 + y1) / 2, 100 + cell / 2, 1.0f);
+}
+
 TEST_F(PointerTest, DisableAndRecoverRestoreWhatWasShownAndUsed) {
     MenuCsrPointer_Start(0, 300, 200, 200);
     MenuCsrPointer_Start(1, 300, 300, 200);
