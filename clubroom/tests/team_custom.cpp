@@ -606,11 +606,24 @@ protected:
     }
 };
 
-// A player's outfit list from his status, drawn on 16:9 and on 4:3.
-TEST_F(Outfits, OnFourThreeTheOutfitListMovesOnce) {
+// A player's outfit list from his status, drawn on 16:9 and on 4:3; then the two-row style window
+// of a uniform with both versions, whose plates and option texts stand inside the 4:3 picture.
+TEST_F(Outfits, OnFourThreeTheOutfitListMovesOnceAndItsStyleWindowFits) {
     ASSERT_TRUE(open_outfits());
     for (int i = 0; i < 30; i++) frame();
     expect_moved_once(m, "outfit list", 200, 7);
+    const int both = find(6, 0);
+    ASSERT_GE(both, 0);
+    go_to(both);
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 120 && top() != CLUBROOM_CUF_TASK::Task_SubLoop; i++) frame();
+    ASSERT_EQ(top(), CLUBROOM_CUF_TASK::Task_SubLoop);
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "outfit style", 200, 7);
+    shapetest::Frame wide, narrow;
+    draw_both(m, wide, narrow);
+    const int layer = W()->layer;
+    shapetest::expectInsideNarrow(narrow, layer + 5, layer + 8, 10);
 }
 
 TEST_F(Outfits, VersionsWindowCancelSettingAndGivingToAll) {

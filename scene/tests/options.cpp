@@ -339,30 +339,13 @@ protected:
         tframe(btn(BTN_OK));
         return in_lecture() && tframe();
     }
-    // The lecture window's pieces (layers 5-7) inside the 4:3 picture, and so is every other piece
-    // of the menu (panel, guides, page-turn and next marks) seen on 16:9: a piece may stand outside
-    // the 4:3 picture only when it has slid off the 16:9 one too (the topic rows while a lecture is
-    // up). The comment's glyphs (font pages on layer 3897) inside the balloon (layer 3896) on both
-    // shapes.
+    // The lecture window (layers 5-7) and every other piece of the menu seen on 16:9 (panel, guides,
+    // page-turn and next marks) inside the 4:3 picture: the background (4) and the bars are the whole
+    // width, and the topic rows slide off both pictures while a lecture is up. The comment's glyphs
+    // (font pages on layer 3897) inside the balloon (layer 3896) on both shapes.
     static void expectLectureFits(const shapetest::Frame& narrow, const shapetest::Frame& wide) {
-        const std::vector<shapetest::Piece> window = narrow.on(5, 8);
-        EXPECT_GE(window.size(), 3u);
-        for (const shapetest::Piece& p : window) {
-            SCOPED_TRACE(testing::Message() << "window piece layer " << p.layer << " x " << p.x0 << " to " << p.x1);
-            EXPECT_GE(std::min(p.x0, p.x1), -0.5f);
-            EXPECT_LE(std::max(p.x0, p.x1), 640.5f);
-        }
-        // layers 5 up to the help bar: the background (4) and the bars are the whole width
-        for (const shapetest::Piece& p : narrow.on(5, 4000)) {
-            const float left = std::min(p.x0, p.x1), right = std::max(p.x0, p.x1);
-            if (right < -shapetest::kShift || left > 640.0f + shapetest::kShift) continue;  // off both shapes
-            SCOPED_TRACE(testing::Message() << "piece layer " << p.layer << " page " << p.tex << " x " << left << " to "
-                                            << right << " y " << p.y0 << " to " << p.y1);
-            EXPECT_GE(left, -0.5f);
-            EXPECT_LE(right, 640.5f);
-            EXPECT_GE(std::min(p.y0, p.y1), -0.5f);
-            EXPECT_LE(std::max(p.y0, p.y1), 480.5f);
-        }
+        EXPECT_GE(narrow.on(5, 8).size(), 3u) << "the lecture window";
+        shapetest::expectInsideNarrow(narrow, 5, 4000, 5);
         for (const shapetest::Frame* f : {&narrow, &wide}) {
             SCOPED_TRACE(f == &narrow ? "4:3" : "16:9");
             const std::vector<shapetest::Piece> balloon = f->on(3896, 3897);
