@@ -378,9 +378,9 @@ TEST_F(KizunaChart, ExplanationWindowStandsFurtherLeftOnFourThree) {
 }
 
 // Drawn on 16:9 and on 4:3, details and skill list: the cards, ring and rows move 106 pixels left
-// once, and so do the texts; a text marked with the renderer's wide code is moved by the renderer
-// alone.
-TEST_F(KizunaChart, OnFourThreeTextsAndPiecesMoveOnce) {
+// once, and so do the texts (one marked with the renderer's wide code is moved by the renderer
+// alone); the ring and its frame stand inside the 4:3 picture.
+TEST_F(KizunaChart, OnFourThreeTextsAndPiecesMoveOnceInsideThePicture) {
     const int levels[4] = {10, 30, 74, 100};
     for (int i = 1; i < 5; i++) bond(ids[0], ids[i], levels[i - 1]);
     ASSERT_NO_FATAL_FAILURE(open(ids[0]));
@@ -395,6 +395,7 @@ TEST_F(KizunaChart, OnFourThreeTextsAndPiecesMoveOnce) {
         const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
         shapetest::expectTextsMoveOnce(narrow, wide, 3853, 3870, 4);
         shapetest::expectPiecesMoveOnce(narrow, wide, 3853, 3870, 20);
+        shapetest::expectInsideNarrow(narrow, 3853, 3870, 20);
         wk()->view |= W::VF_SKILL;
     }
 }
