@@ -45,19 +45,20 @@ void part(int i, int t, int layer, int dx, int dy) {
     if (STRUC_LAYOUT* c = cell(0, i)) MenuWork_DrawSprite(c, t, layer, dx, dy, 0, 0, false);
 }
 
-// Texts take the 4:3 shift here; the sprites carry it themselves.
-int text_dx(int dx) { return UtilityKit::PartTextX(dx); }
+// Texts take the 4:3 shift here, except those with the wide code (#W), whose line the renderer
+// moves itself; the sprites carry it themselves.
+int text_dx(const char* t, int dx) { return std::strstr(t, "#W") != nullptr ? dx : UtilityKit::PartTextX(dx); }
 
 int text_width(const char* t, int size) { return disp_zenf(t, ZEN_MEASURE_X, 0, size * 10) / 16; }
 
 void text_left(const char* t, int x, int y, int size, int layer) {
     ZENSetOT(layer);
-    disp_zen(t, text_dx(x), y, size);
+    disp_zen(t, text_dx(t, x), y, size);
 }
 
 // In a layout part: flags 0 centred, 4 right-aligned.
 void text_in(const char* t, int lo, int i, int dx, int dy, int flags, int size, int layer) {
-    if (STRUC_LAYOUT* c = cell(lo, i)) DispText(t, layer, c, text_dx(dx), dy, flags, size);
+    if (STRUC_LAYOUT* c = cell(lo, i)) DispText(t, layer, c, text_dx(t, dx), dy, flags, size);
 }
 
 const PLAYER_DEF* def_of_player(int id) { return id > 0 ? GetPlayerDefMaster(id) : nullptr; }

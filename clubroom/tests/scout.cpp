@@ -256,6 +256,7 @@ TEST_F(ScoutRoom, ARevealedPlayerIsAnnouncedThenBoughtAndTheSortPanelReorders) {
         SCOPED_TRACE("scout grid");
         shapetest::expectPiecesMoveOnce(narrow, wide, 3800, 4200, 100);
         shapetest::expectTextsMoveOnce(narrow, wide, 3800, 4200, 3);
+        shapetest::expectInsideNarrow(narrow, 3800, 4100, 100);  // the help bar (4113) is the whole width
     }
     // buy the player in the cursor cell
     const int id = s().GetPlayerID(s().cursor, true);

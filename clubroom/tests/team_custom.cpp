@@ -600,17 +600,34 @@ protected:
         CLUBROOM_CUF_TASK::ChangeUfcIcon();
     }
     SV_TEAM_MEMBER& saved() { return g_Savedata_Usr.team.member[W()->playerIdx]; }
+    // The style window of list entry i, opened and waiting for the user.
+    bool open_style(int i) {
+        go_to(i);
+        frame(btn(BTN_OK));
+        for (int f = 0; f < 120 && top() != CLUBROOM_CUF_TASK::Task_SubLoop; f++) frame();
+        return top() == CLUBROOM_CUF_TASK::Task_SubLoop;
+    }
     TASK_STEP top() const {
         const cTASK& t = CLUBROOM_CUF_TASK::mpCufTccWork->task;
         return t.IsEmpty() ? nullptr : t.entries[t.top].step;
     }
 };
 
-// A player's outfit list from his status, drawn on 16:9 and on 4:3.
-TEST_F(Outfits, OnFourThreeTheOutfitListMovesOnce) {
+// A player's outfit list from his status, drawn on 16:9 and on 4:3; then the two-row style window
+// of a uniform with both versions, whose plates and option texts stand inside the 4:3 picture.
+TEST_F(Outfits, OnFourThreeTheOutfitListMovesOnceAndItsStyleWindowFits) {
     ASSERT_TRUE(open_outfits());
     for (int i = 0; i < 30; i++) frame();
     expect_moved_once(m, "outfit list", 200, 7);
+    const int both = find(6, 0);
+    ASSERT_GE(both, 0);
+    ASSERT_TRUE(open_style(both));
+    for (int i = 0; i < 30; i++) frame();
+    expect_moved_once(m, "outfit style", 200, 7);
+    shapetest::Frame wide, narrow;
+    draw_both(m, wide, narrow);
+    const int layer = W()->layer;
+    shapetest::expectInsideNarrow(narrow, layer + 5, layer + 8, 10);
 }
 
 TEST_F(Outfits, VersionsWindowCancelSettingAndGivingToAll) {
@@ -622,10 +639,7 @@ TEST_F(Outfits, VersionsWindowCancelSettingAndGivingToAll) {
     const SV_TEAM_MEMBER keep = saved();
     const int both = find(6, 0);
     ASSERT_GE(both, 0);
-    go_to(both);
-    frame(btn(BTN_OK));
-    for (int i = 0; i < 120 && top() != CLUBROOM_CUF_TASK::Task_SubLoop; i++) frame();
-    ASSERT_EQ(top(), CLUBROOM_CUF_TASK::Task_SubLoop);
+    ASSERT_TRUE(open_style(both));
     EXPECT_EQ(W()->subWinUsed, W()->subWin[0]);
     EXPECT_EQ(W()->subRow[0], 1) << "outfield/keeper first";
     EXPECT_EQ(saved().body.get(), keep.body.get()) << "not decided at once";
@@ -642,9 +656,7 @@ TEST_F(Outfits, VersionsWindowCancelSettingAndGivingToAll) {
     // one version: the one-row window
     const int one = find(6, 2);
     if (one >= 0) {
-        go_to(one);
-        frame(btn(BTN_OK));
-        for (int i = 0; i < 120 && top() != CLUBROOM_CUF_TASK::Task_SubLoop; i++) frame();
+        EXPECT_TRUE(open_style(one));
         EXPECT_EQ(W()->subWinUsed, W()->subWin[1]);
         EXPECT_EQ(W()->subRow[1], -1);
         frame(btn(BTN_CANCEL));

@@ -29,6 +29,7 @@
 #include "scene/tests/front_testing.h"
 #include "ui/HelpBar.h"
 #include "ui/TitleBar.h"
+#include "ui/tests/shape_testing.h"
 
 namespace {
 
@@ -374,6 +375,29 @@ TEST_F(KizunaChart, ExplanationWindowStandsFurtherLeftOnFourThree) {
     cb.CallbackFunction(nullptr, &ud, 3200, 480, 1.0f, nullptr);
     EXPECT_EQ(wide - wk()->explain_pos[0], 106);
     klvwk.wide = 1;
+}
+
+// Drawn on 16:9 and on 4:3, details and skill list: the cards, ring and rows move 106 pixels left
+// once, and so do the texts (one marked with the renderer's wide code is moved by the renderer
+// alone); the ring and its frame stand inside the 4:3 picture.
+TEST_F(KizunaChart, OnFourThreeTextsAndPiecesMoveOnceInsideThePicture) {
+    const int levels[4] = {10, 30, 74, 100};
+    for (int i = 1; i < 5; i++) bond(ids[0], ids[i], levels[i - 1]);
+    ASSERT_NO_FATAL_FAILURE(open(ids[0]));
+    ASSERT_NO_FATAL_FAILURE(settle());
+    for (int f = 0; f < 30; f++) MenuKizunaTask_Exec();
+    const auto draw = [] {
+        klvResetOT();
+        MenuKizunaTask_Draw();
+    };
+    for (const char* view : {"details", "skills"}) {
+        SCOPED_TRACE(view);
+        const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+        shapetest::expectTextsMoveOnce(narrow, wide, 3853, 3870, 4);
+        shapetest::expectPiecesMoveOnce(narrow, wide, 3853, 3870, 20);
+        shapetest::expectInsideNarrow(narrow, 3853, 3870, 20);
+        wk()->view |= W::VF_SKILL;
+    }
 }
 
 TEST_F(KizunaChart, MenuCallbackPartsAreNeverDrawn) {

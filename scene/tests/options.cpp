@@ -339,16 +339,13 @@ protected:
         tframe(btn(BTN_OK));
         return in_lecture() && tframe();
     }
-    // The lecture window's pieces (layers 5-7) inside the 4:3 picture; the comment's glyphs
+    // The lecture window (layers 5-7) and every other piece of the menu seen on 16:9 (panel, guides,
+    // page-turn and next marks) inside the 4:3 picture: the background (4) and the bars are the whole
+    // width, and the topic rows slide off both pictures while a lecture is up. The comment's glyphs
     // (font pages on layer 3897) inside the balloon (layer 3896) on both shapes.
     static void expectLectureFits(const shapetest::Frame& narrow, const shapetest::Frame& wide) {
-        const std::vector<shapetest::Piece> window = narrow.on(5, 8);
-        EXPECT_GE(window.size(), 3u);
-        for (const shapetest::Piece& p : window) {
-            SCOPED_TRACE(testing::Message() << "window piece layer " << p.layer << " x " << p.x0 << " to " << p.x1);
-            EXPECT_GE(std::min(p.x0, p.x1), -0.5f);
-            EXPECT_LE(std::max(p.x0, p.x1), 640.5f);
-        }
+        EXPECT_GE(narrow.on(5, 8).size(), 3u) << "the lecture window";
+        shapetest::expectInsideNarrow(narrow, 5, 4000, 5);
         for (const shapetest::Frame* f : {&narrow, &wide}) {
             SCOPED_TRACE(f == &narrow ? "4:3" : "16:9");
             const std::vector<shapetest::Piece> balloon = f->on(3896, 3897);
@@ -417,24 +414,28 @@ TEST_F(TutorialMenu, OnFourThreeTheLectureMovesOnceTextsAndPieces) {
     tprg.shots("tutorial_page");
 }
 
-// Every page of every topic, on both shapes: the lecture window (frame, picture, border, title)
-// stands inside the 4:3 picture, and the comment's glyphs inside its balloon.
+// Every page of every topic in every controller layout, on both shapes: the lecture window (frame,
+// picture, border, title), its panel, button guides and page marks stand inside the 4:3 picture,
+// and the comment's glyphs inside its balloon.
 TEST_F(TutorialMenu, EveryPagesWindowAndCommentFitTheirPlaces) {
-    for (int t = 0; t <= 5; t++) {
-        SCOPED_TRACE(testing::Message() << "topic " << t);
-        startTutorial(1);
-        ASSERT_TRUE(open_topic(t));
-        for (int page = 0; page < tut()->nPageNum; page++) {
-            SCOPED_TRACE(testing::Message() << "page " << page);
-            tframe(btn(BTN_OK));  // the comment shows whole
-            ASSERT_FALSE(tut()->pComment->IsTyping());
-            tuntil([] { return false; }, 10);
-            const auto draw = [&] { tframe(); };
-            const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
-            expectLectureFits(narrow, wide);
-            tframe(PAD_RIGHT);
+    // the Classic Controller, the Wii Remote alone, with the Nunchuk
+    for (int ext : {2, 0, 1}) {
+        for (int t = 0; t <= 5; t++) {
+            SCOPED_TRACE(testing::Message() << "extension " << ext << " topic " << t);
+            startTutorial(ext);
+            ASSERT_TRUE(open_topic(t));
+            for (int page = 0; page < tut()->nPageNum; page++) {
+                SCOPED_TRACE(testing::Message() << "page " << page);
+                tframe(btn(BTN_OK));  // the comment shows whole
+                ASSERT_FALSE(tut()->pComment->IsTyping());
+                tuntil([] { return false; }, 10);
+                const auto draw = [&] { tframe(); };
+                const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+                expectLectureFits(narrow, wide);
+                tframe(PAD_RIGHT);
+            }
+            stopTutorial();
         }
-        stopTutorial();
     }
 }
 

@@ -173,6 +173,39 @@ TEST_F(Hud, TheTyreGaugeKeepsItsEnds) {
     }
 }
 
+// The participants' plates along the bottom, for two, three and four participants, and the tyre
+// punch's wear gauge on each, full, drawn from the sample's layout: all inside the middle 640 units
+// of the layout that a 4:3 picture shows, each gauge within its own plate.
+TEST_F(Hud, TheBottomPlatesAndTyreGaugesStandInsideA43Picture) {
+    const std::vector<LayoutRec> lo = layoutRows(csvRead(GAME_SOURCE_DIR "/data/disc/gui/30367.lo.csv"), 124);
+    for (size_t r = 0; r < lo.size() && r < layout.size(); r++)
+        layout[r] = rec(s16(lo[r].f[0]), s16(lo[r].f[3]), s16(lo[r].f[4]), s16(lo[r].f[9]), s16(lo[r].f[10]));
+    const auto span = [](const PRIM_SPR& p) {
+        return std::pair<float, float>{p.pos[0][0] / 16.0f, (p.pos[0][0] + p.pos[1][0]) / 16.0f};
+    };
+    for (int n : {2, 3, 4}) {
+        const int first = n == 2 ? 91 : n == 3 ? 93 : 96;
+        for (int k = 0; k < n; k++) {
+            SCOPED_TRACE(testing::Message() << n << " participants, plate " << k);
+            long x = 0, y = 0;
+            g->hud_pos(first + k, &x, &y);
+            g_sprites.clear();
+            g->lot_draw(84, 4107, x, y);
+            ASSERT_EQ(g_sprites.size(), 1u);
+            const auto plate = span(g_sprites[0]);
+            EXPECT_GE(plate.first, 106.0f);
+            EXPECT_LE(plate.second, 746.0f);
+            g_sprites.clear();
+            g->tkTyreGage(100, 100, first + k, 4106);
+            ASSERT_EQ(g_sprites.size(), 2u);
+            for (const PRIM_SPR& p : g_sprites) {
+                EXPECT_GE(span(p).first, plate.first) << "gauge at " << span(p).first << " to " << span(p).second;
+                EXPECT_LE(span(p).second, plate.second) << "gauge at " << span(p).first << " to " << span(p).second;
+            }
+        }
+    }
+}
+
 // The tyre punch's grab prompt: its record draws from the HUD sheet that holds the button icons.
 TEST_F(Hud, TheTyrePromptShowsTheButtonIconOfTheSheet) {
     const std::vector<LayoutRec> lo = layoutRows(csvRead(GAME_SOURCE_DIR "/data/disc/gui/30367.lo.csv"), 124);

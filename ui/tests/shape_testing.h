@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,6 +110,22 @@ inline void expectPiecesMoveOnce(const Frame& narrow, const Frame& wide, int fir
         EXPECT_NEAR(n[k].x0, w[k].x0 - kShift, 1.0f)
             << "piece " << k << " on layer " << n[k].layer << " (page " << n[k].tex << "): 16:9 at " << w[k].x0
             << ", 4:3 at " << n[k].x0;
+}
+
+// Every piece on the layers [first, end) that the 16:9 picture shows stands inside the 4:3 picture,
+// none cut by its edges (a piece off both pictures, slid out, or of no size is left alone); at least
+// `atLeast`.
+inline void expectInsideNarrow(const Frame& narrow, int first, int end, int atLeast = 1) {
+    int checked = 0;
+    for (const Piece& p : narrow.on(first, end)) {
+        const float left = std::min(p.x0, p.x1), right = std::max(p.x0, p.x1);
+        if (right < -kShift || left > 640.0f + kShift || left == right || p.y0 == p.y1) continue;
+        checked++;
+        EXPECT_TRUE(left >= -0.5f && right <= 640.5f && std::min(p.y0, p.y1) >= -0.5f && std::max(p.y0, p.y1) <= 480.5f)
+            << "piece on layer " << p.layer << " (page " << p.tex << ") at x " << left << " to " << right << ", y "
+            << std::min(p.y0, p.y1) << " to " << std::max(p.y0, p.y1) << " on 4:3";
+    }
+    EXPECT_GE(checked, atLeast) << "pieces on layers " << first << ".." << end - 1;
 }
 
 }  // namespace shapetest
