@@ -61,6 +61,7 @@ protected:
     void TearDown() override {
         press(0);
         MenuKizunaTask_Term();
+        HelpBar_Term();  // its work lies in the pool the next test empties
     }
     static void press(u32 bits, bool fresh = true) {
         KLV_PAD& p = klvwk.pad[0];
@@ -132,7 +133,6 @@ TEST_F(KizunaChart, StartMemberAndSortOrder) {
         for (int i = 5; i < 16; i++) EXPECT_EQ(wk()->team[i].ply_id, 0);
         EXPECT_EQ(wk()->current, start == ids[3] ? 2 : 0) << "start " << start;
         MenuKizunaTask_Term();
-        app_wk.gwork_top = app_wk.gwork_reset;
     }
 }
 
@@ -222,6 +222,41 @@ TEST_F(KizunaChart, ExecReturnsOneInTheFrameTheCloseStepPops) {
     EXPECT_EQ(wk()->view & W::VF_DRAW, 0u);
     EXPECT_EQ(MenuKizunaTask_Exec(), 0);
     EXPECT_EQ(MenuKizunaTask_Exec(), 0);
+}
+
+// The game opens the chart many times in one run: again on the same work after its close (the
+// caravan, the mini-game select) and on a new work after the last one ended (each growth result).
+TEST_F(KizunaChart, OpensAgainAfterItsCloseAndOnANewWork) {
+    bond(ids[0], ids[1], 74);
+    fronttest::FrameSink sink;
+    const auto shown = [&](int member, int lineAnm) {
+        ASSERT_NO_FATAL_FAILURE(settle());
+        EXPECT_EQ(wk()->team[wk()->current].ply_id, member);
+        EXPECT_NE(wk()->line[0]->SlotFlags(lineAnm), 0u) << member;  // the line toward ids[0]
+        for (int f = 0; f < 10; f++) MenuKizunaTask_Exec();
+        sink.Frame();
+        MenuKizunaTask_Draw();
+        EXPECT_FALSE(fronttest::FrameSink::sprites(3853, 3870).empty()) << member;
+    };
+    const auto close = [&] {
+        press(button(BTN_CANCEL));
+        MenuKizunaTask_Exec();
+        press(0);
+        for (int f = 0; f < 200 && MenuKizunaTask_Exec() == 1; f++) {
+        }
+        ASSERT_TRUE(wk()->task->IsEmpty());
+    };
+    ASSERT_NO_FATAL_FAILURE(open(ids[1]));
+    ASSERT_NO_FATAL_FAILURE(shown(ids[1], 3));
+    ASSERT_NO_FATAL_FAILURE(close());
+    MenuKizunaTask_Start(ids[2], true);
+    ASSERT_EQ(MenuKizunaTask_Exec(), 1);
+    ASSERT_NO_FATAL_FAILURE(shown(ids[2], 6));
+    ASSERT_NO_FATAL_FAILURE(close());
+    MenuKizunaTask_Term();
+    ASSERT_NO_FATAL_FAILURE(open(ids[1]));
+    ASSERT_NO_FATAL_FAILURE(shown(ids[1], 3));
+    ASSERT_NO_FATAL_FAILURE(close());
 }
 
 TEST_F(KizunaChart, PartnerStepAndBack) {

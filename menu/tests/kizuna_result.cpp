@@ -72,8 +72,13 @@ protected:
         app_wk.bst_outcome = saved_.outcome;
         app_wk.bst_outcome_num = saved_.outcomeNum;
         app_wk.flag &= ~(APPF_AUTOSAVE_OK | APPF_NOSAVE);
+        // a test that leaves the screen starts a program change no frame loop ends here; left
+        // pending it would close the next test's popups at once
+        app_wk.flag &= ~APPF_MCHG;
+        g_taskMCHG.Clear();
         press(0);
         MenuKizunaResult_Term();
+        HelpBar_Term();  // its work lies in the pool the next test empties
     }
     void install(Rows& opp, Rows& out) {
         app_wk.bst_opp = opp.bytes.data();
