@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "app/file_res.h"
 #include "app/mchg.h"
 #include "app/mess.h"
 #include "app/nc6uty.h"
@@ -41,7 +42,12 @@ protected:
         }
         press(0);
     }
-    void TearDown() override { press(0); }
+    void TearDown() override {
+        press(0);
+        // what the program change clears before the next test takes the pool again: the stage,
+        // trophies and effects the screen registered in it
+        cleanup_data();
+    }
     static void press(u32 bits) {
         KLV_PAD& p = klvwk.pad[0];
         p.kind = PAD_KIND_WII;
@@ -150,6 +156,7 @@ TEST_F(Victory, NoPlayersWithApplicationBit28) {
     CMenuVictory v;
     v.OnDatset();
     app_wk.flag &= ~0x10000000u;
+    v.OnExit();
     for (int p = 0; p < 11; p++) EXPECT_EQ(v.plyId[p], 0);
     EXPECT_TRUE(v.noPlayers);
 }
