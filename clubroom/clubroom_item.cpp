@@ -126,8 +126,12 @@ int anm_bind(ResFile f, ResMdl mdl, KlvScnMdl* scn, int kind, int e) {
     }
 }
 
-void set_hidden(_PDISP* d, bool hide) {
-    for (int k = 0; d != nullptr && k < 4; d = d->next, k++) d->flag = u16(hide ? (d->flag | 0x1) : (d->flag & ~0x1));
+// The work's flag too: the frame loop copies it onto the display of a work that stays out of the
+// collisions, every frame.
+void set_hidden(_PWORK* pw, bool hide) {
+    pw->flag = hide ? (pw->flag | PW_HIDE) : (pw->flag & ~u32(PW_HIDE));
+    int k = 0;
+    for (_PDISP* d = pw->disp; d != nullptr && k < 4; d = d->next, k++) d->flag = u16(hide ? (d->flag | 0x1) : (d->flag & ~0x1));
 }
 
 }  // namespace
@@ -261,11 +265,11 @@ float ClubroomItem::getDirection() const { return m_pw != nullptr ? m_pw->dir / 
 
 void ClubroomItem::setForceNoDraw(bool on) {
     m_forceNoDraw = on ? 1 : 0;
-    if (on && m_pw != nullptr) set_hidden(m_pw->disp, true);
+    if (on && m_pw != nullptr) set_hidden(m_pw, true);
 }
 
 void ClubroomItem::setDraw(bool on) {
-    if (m_pw != nullptr) set_hidden(m_pw->disp, !on || m_forceNoDraw);
+    if (m_pw != nullptr) set_hidden(m_pw, !on || m_forceNoDraw);
 }
 
 void ClubroomItem::setPause(bool on) {

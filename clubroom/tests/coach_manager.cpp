@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "app/appli.h"
 #include "app/savedata.h"
 #include "clubroom/clubroom_actor.h"
 #include "clubroom/clubroom_menu_change_assist.h"
@@ -321,6 +322,57 @@ TEST_F(CoachManager, AChangeReloadsThePersonsActorAndTheCardComesBack) {
         for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
         EXPECT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 4) << "the card again";
         EXPECT_EQ(m->m_mode.lMode, c.mode);
+        leave();
+    }
+}
+
+// The room's objects that the frame draws: every generated one whose display is not hidden.
+std::vector<const ClubroomItem*> shown_objects(ClubroomManager* m) {
+    std::vector<const ClubroomItem*> all;
+    for (const ClubroomItem& i : m->m_roomItem) all.push_back(&i);
+    for (const ClubroomItem* i : {&m->m_calendar, &m->m_itemBox, &m->m_uniformRack, &m->m_emblem, &m->m_signboard,
+                                  &m->m_notePC, &m->m_food, &m->m_tobrin})
+        all.push_back(i);
+    for (const ClubroomItem& t : m->m_trophy) all.push_back(&t);
+    std::vector<const ClubroomItem*> shown;
+    for (const ClubroomItem* i : all)
+        if (i->isGenerate() && i->getWork()->disp != nullptr && !(i->getWork()->disp->flag & 0x1)) shown.push_back(i);
+    return shown;
+}
+
+// Behind the coach's and the manager's windows (and their cards) the room is a captured picture: no
+// object of the room stands in front of it, frame after frame of the game's frame loop, whose pass
+// over the characters refreshes each display from its work. Back in the room they all show again.
+TEST_F(CoachManager, TheRoomsObjectsStayHiddenBehindThePersonsWindow) {
+    g_Savedata_Usr.team.coach = 201;
+    g_Savedata_Usr.team.manager = 198;
+    for (int mode : {27, 28}) {
+        SCOPED_TRACE(mode);
+        open();
+        free_room();
+        const size_t inRoom = shown_objects(m).size();
+        ASSERT_GE(inRoom, 5u) << "the calendar, the item box, the rack, the emblem and the computer at least";
+        m->m_selectActor = mode == 27 ? 16 : 17;
+        m->reqMode(1, mode);
+        const auto step = [this](u32 pad = 0) {
+            frame(pad);
+            appLoop2();  // the frame loop's character pass, as the game runs it after the program's step
+        };
+        for (int i = 0; i < 900 && m->m_mode.lMode != mode; i++) step();
+        ASSERT_EQ(m->m_mode.lMode, mode);
+        for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) step();
+        EXPECT_TRUE(shown_objects(m).empty()) << "behind the card: " << shown_objects(m).size();
+        for (int i = 0; i < 120 && m->m_menu.m_childSwitch.lMode <= 1; i++) step(i % 2 ? 0 : ClubroomManager::cnvKey(5, 0));
+        for (int i = 0; i < 40; i++) step();
+        const bool up = mode == 27 ? NSClubroomMenu::SelKantokuPart().m_mode.lMode == Kantoku::MODE_SHOWN
+                                   : NSClubroomMenu::SelManagerPart().m_mode.lMode == Manager::MODE_SHOWN;
+        ASSERT_TRUE(up) << "the person's window";
+        EXPECT_TRUE(shown_objects(m).empty()) << "behind the window: " << shown_objects(m).size();
+        // the window, the card and the mode closed: the room again
+        for (int i = 0; i < 900 && m->m_mode.lMode != 2; i++) step(i % 20 == 0 ? btn(BTN_CANCEL) : 0);
+        ASSERT_EQ(m->m_mode.lMode, 2);
+        for (int i = 0; i < 10; i++) step();
+        EXPECT_EQ(shown_objects(m).size(), inRoom) << "back in the room";
         leave();
     }
 }

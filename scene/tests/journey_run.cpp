@@ -14,6 +14,7 @@
 #include "library/tests/game_run.h"
 #include "platform/endian.h"
 #include "scene/tests/front_testing.h"
+#include "tools/lib/png_io.h"
 
 namespace {
 
@@ -143,6 +144,66 @@ TEST(JourneyRun, TheCoachIsChangedFromHisCard) {
         if (gametest::kDrawnRuns) fs::copy_file(dir / shot, fs::path(GAME_BINARY_DIR) / "shots" / shot, fs::copy_options::overwrite_existing, ec);
     }
     fs::remove_all(dir);
+}
+
+
+// Points of a picture in the notebook computer's screen colour, light blue, inside a rectangle.
+int screen_blue_points(const fs::path& png, int x0, int y0, int x1, int y1) {
+    texfmt::Image img;
+    std::string err;
+    if (!texfmt::readPng(png.string(), &img, &err)) return -1;
+    int n = 0;
+    for (int y = y0; y < y1 && y < img.h; y++)
+        for (int x = x0; x < x1 && x < img.w; x++) {
+            const u32 c = img.at(x, y);
+            const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+            n += r >= 80 && r <= 160 && g >= 160 && g <= 220 && b >= 210;
+        }
+    return n;
+}
+
+// A new save's first visit, played on both screens: the pointer onto the coach, his card and the
+// person's window from it (C, the card's first key with a Nunchuk). Behind them the room is a
+// captured picture; none of its objects (the computer on its desk, the calendar) stands in front
+// of it, where the computer's light-blue screen showed near the right edge.
+TEST(JourneyRun, NoRoomObjectStandsBeforeTheCoachsCardAndWindow) {
+    struct Case {
+        const char* shape;
+        const char* args;
+        const char* pointer;  // the script that brings the pointer onto the coach
+        int card, window;     // frames of the card opening and of the window shown
+        const char* tail;     // A on the coach, C for his window
+    } const cases[] = {
+        {"43", "", "", 3170, 3500, "3087 0 A\n3089 0 -\n3130 0 LEFT\n3139 0 UP\n3142 0 -\n3150 0 A\n3152 0 -\n3400 0 C\n3402 0 -\n"},
+        {"wide", "--wide", "clubroom_pointer_script.txt", 3980, 4300, "3960 0 A\n3962 0 -\n4210 0 C\n4212 0 -\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const fs::path dir = gametest::freshDir(std::string("scene_coach_window_") + c.shape);
+        {
+            std::ofstream s(dir / "script.txt");
+            append(s, "boot_script.txt");
+            append(s, "menu_script.txt", 2450);
+            append(s, "clubroom_script.txt");
+            if (*c.pointer) append(s, c.pointer);
+            s << c.tail;
+        }
+        const std::string card = std::string("coach_card_") + c.shape + ".png", window = std::string("coach_window_") + c.shape + ".png";
+        std::string args = std::string(c.args) + " --frames " + std::to_string(c.window + 1) + " --input script.txt";
+        args += gametest::kDrawnRuns ? " --shot " + std::to_string(c.card) + ":" + card + " --shot " + std::to_string(c.window) + ":" + window + " --draw-shots-only"
+                                     : " --no-render";
+        const gametest::GameRun r = gametest::runGame(dir, args);
+        ASSERT_EQ(r.status, 0) << r.out;
+        if (gametest::kDrawnRuns) {
+            for (const std::string& shot : {card, window}) {
+                EXPECT_EQ(screen_blue_points(dir / shot, 480, 100, 640, 260), 0) << shot;
+                std::error_code ec;
+                fs::create_directories(fs::path(GAME_BINARY_DIR) / "shots");
+                fs::copy_file(dir / shot, fs::path(GAME_BINARY_DIR) / "shots" / shot, fs::copy_options::overwrite_existing, ec);
+            }
+        }
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace

@@ -309,6 +309,39 @@ TEST_F(RulesMenu, EverythingFitsA43Screen) {
     }
 }
 
+// Leaving with changed rules: once the board has slid out, the rules are saved while the menu still
+// draws; nothing of it (the stadium panel and its carousel least of all) stays on the screen beside
+// the saving indicator or under a save's pop-up, on either screen.
+TEST_F(RulesMenu, NothingOfTheMenuStaysOnTheScreenWhileTheRulesAreSaved) {
+    for (int wide : {1, 0}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        wiiSetWideMode(wide);
+        g_Savedata_Usr.rule[0] = SAVEDATA_RULE{};
+        ASSERT_NO_FATAL_FAILURE(enter(1));
+        frame(SETTING);
+        ASSERT_TRUE(until([this] { return has(GSF_RULE); }, 120));
+        frame(DOWN);
+        frame(LEFT);  // a changed half length: the rules are saved on leaving
+        ASSERT_TRUE(until([this] { return W()->nRule[GS_ROW_HALF] == 1; }, 60));
+        ASSERT_NO_FATAL_FAILURE(close_board());
+        frame(UP);
+        ASSERT_NO_FATAL_FAILURE(start_yes());
+        ASSERT_TRUE(until([] { return SavingInfo_IsExec() != 0; }, 300)) << "the save after the board's leaving";
+        frame();
+        ASSERT_TRUE(W() != nullptr && has(GSF_DRAW)) << "the menu still draws while it saves";
+        const f32 right = wide ? 852.0f : 640.0f;
+        for (const fronttest::QueuedSprite& q : fronttest::FrameSink::sprites(3843, 3853)) {
+            const f32 x0 = std::min(q.x0, q.x1), x1 = std::max(q.x0, q.x1);
+            EXPECT_TRUE(x1 <= 0.0f || x0 >= right) << "layer " << q.layer << " page " << q.tex << " x " << x0 << " to " << x1 << " y " << q.y0;
+        }
+        SAVING::sAction = 2;
+        ASSERT_TRUE(left());
+        wiiSetWideMode(1);
+        TearDown();
+        SetUp();
+    }
+}
+
 // The commentary panel reads a direction only when the cursor has stopped; Cancel keeps the old
 // choice, OK takes the cursor's.
 TEST_F(RulesMenu, CommentaryPanel) {
