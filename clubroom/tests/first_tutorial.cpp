@@ -344,8 +344,8 @@ TEST_F(Tutorial, TheGuideWalksInOverTheBackdropAndActsHisLines) {
 }
 
 // The guide's comment (its balloon and its glyphs, layer 3847) against the place's menu icons
-// (layer 3874) as drawn now on one shape: every glyph inside the balloon, neither the balloon nor a
-// glyph over an icon. Returns the number of glyphs.
+// (layer 3874) as drawn now on one shape: the balloon with its picture, every glyph inside it,
+// neither the balloon nor a glyph over an icon. Returns the number of glyphs.
 int expectCommentClearOfIcons(const shapetest::Frame& f, const std::string& what) {
     SCOPED_TRACE(what);
     const auto overlap = [](const shapetest::Piece& a, const shapetest::Piece& b) {
@@ -362,6 +362,7 @@ int expectCommentClearOfIcons(const shapetest::Frame& f, const std::string& what
     const auto area = [](const shapetest::Piece& p) { return std::fabs((p.x1 - p.x0) * (p.y1 - p.y0)); };
     const auto box = std::max_element(boxes.begin(), boxes.end(), [&](const auto& a, const auto& b) { return area(a) < area(b); });
     EXPECT_NE(box, boxes.end()) << "no balloon";
+    if (box != boxes.end()) EXPECT_GE(box->tex, 0) << "the balloon drawn with its picture";
     const std::vector<shapetest::Piece> icons = f.on(3874, 3875);
     EXPECT_GE(icons.size(), 5u) << "the place's icons";
     for (const shapetest::Piece& icon : icons) {
