@@ -334,6 +334,8 @@ void ClubroomTutorialWork::premain() {
     captureTex = MenuTEX_Alloc(-1);
     captured = 0;
     SNDBgmPlayRoom(ClubroomManager::GetBgmType(placeCode, roomType, season));
+    // the pictures queued while loading (the comment balloon's among them)
+    NSClubroomMenu::ChildMenu_TexSyncLoadStart();
     comment.SetActor(&guide);
     comment.SetScript(data.script);
     app_wk.flag |= APPF_HOME_OK;

@@ -318,6 +318,10 @@ constexpr int kRowPlace = 20;
 constexpr int kBalloonSets[kBalloonSlots] = {1121, 1112, 1113, 1114, 1109, 1110, 1111,
                                              1115, 1116, 1117, 1118, 1119, 1120};
 constexpr int kMaxMode = 12;
+// Each shape's rows of the text and the next-page mark, scanned from the last. The thought balloon
+// (shape 2) is narrower, to stand between the club room's icon columns on a 4:3 screen, and keeps
+// its text and mark in rows of its own.
+constexpr int kShapeRows[4][2] = {{0, 10}, {0, 10}, {11, 19}, {0, 10}};
 
 bool opening(int m) { return m >= 1 && m <= kMaxMode && m % 3 == 1; }
 bool shown(int m) { return m >= 1 && m <= kMaxMode && m % 3 == 2; }
@@ -410,8 +414,10 @@ void stClubroomBalloon::draw() {
 
 void stClubroomBalloon::DrawComment(const char* text) {
     if (layout == nullptr) return;
+    const int m = mode.lMode;
+    const int* rows = kShapeRows[m >= 1 && m <= kMaxMode ? (m - 1) / 3 : 0];
     int v = 0;
-    for (int r = 10; r >= 0; r--) {
+    for (int r = rows[1]; r >= rows[0]; r--) {
         const STRUC_LAYOUT& row = layout[r];
         switch (row_kind2(row)) {
         case 2: v = row.y; break;

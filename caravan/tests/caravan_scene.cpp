@@ -201,8 +201,9 @@ void check_comment_in_balloon(const std::string& name) {
         const u32 c = img.at(x, y);
         return (299 * int(c >> 16 & 0xFF) + 587 * int(c >> 8 & 0xFF) + 114 * int(c & 0xFF)) / 1000;
     };
-    // the fill: the longest light run on the empty line under the text
-    const int top = int(f32(line->y / 16) * sy), empty = top + int(40 * sy);
+    // the fill: the longest light run on the empty line under the text (lines 30 apart)
+    const int lines = 1 + int(std::count(line->text.begin(), line->text.end(), '\n'));
+    const int top = int(f32(line->y / 16) * sy), empty = top + int(f32(40 + 30 * (lines - 1)) * sy);
     ASSERT_LT(empty, img.h);
     int left = 0, right = -1;
     for (int x = 0; x < img.w;) {

@@ -1,6 +1,8 @@
 // The first-visit tutorial: its container's checks, the camera flight, the skip button, and the
 // club room's and the riverbed's programs played through their scene steps.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -339,6 +341,130 @@ TEST_F(Tutorial, TheGuideWalksInOverTheBackdropAndActsHisLines) {
         }
     }
     EXPECT_GE(acted.size(), 2u) << "the lines' gestures";
+}
+
+// The guide's comment (its balloon and its glyphs, layer 3847) against the place's menu icons
+// (layer 3874) as drawn now on one shape: the balloon with its picture, every glyph inside it,
+// neither the balloon nor a glyph over an icon. Returns the number of glyphs.
+int expectCommentClearOfIcons(const shapetest::Frame& f, const std::string& what) {
+    SCOPED_TRACE(what);
+    const auto overlap = [](const shapetest::Piece& a, const shapetest::Piece& b) {
+        return std::min(a.x0, a.x1) < std::max(b.x0, b.x1) && std::min(b.x0, b.x1) < std::max(a.x0, a.x1) &&
+               std::min(a.y0, a.y1) < std::max(b.y0, b.y1) && std::min(b.y0, b.y1) < std::max(a.y0, a.y1);
+    };
+    const auto where = [](const shapetest::Piece& p) {
+        return testing::Message() << "x " << std::min(p.x0, p.x1) << " to " << std::max(p.x0, p.x1) << ", y "
+                                  << std::min(p.y0, p.y1) << " to " << std::max(p.y0, p.y1);
+    };
+    std::vector<shapetest::Piece> glyphs, boxes;
+    for (const shapetest::Piece& p : f.on(3847, 3848)) (p.tex == 2 || p.tex == 3 ? glyphs : boxes).push_back(p);
+    // the balloon: the largest of the layer's other pieces (the next-page mark the small one)
+    const auto area = [](const shapetest::Piece& p) { return std::fabs((p.x1 - p.x0) * (p.y1 - p.y0)); };
+    const auto box = std::max_element(boxes.begin(), boxes.end(), [&](const auto& a, const auto& b) { return area(a) < area(b); });
+    EXPECT_NE(box, boxes.end()) << "no balloon";
+    if (box != boxes.end()) EXPECT_GE(box->tex, 0) << "the balloon drawn with its picture";
+    const std::vector<shapetest::Piece> icons = f.on(3874, 3875);
+    EXPECT_GE(icons.size(), 5u) << "the place's icons";
+    for (const shapetest::Piece& icon : icons) {
+        if (box != boxes.end())
+            EXPECT_FALSE(overlap(*box, icon)) << "the balloon at " << where(*box) << " under the icon at " << where(icon);
+        const auto over = std::find_if(glyphs.begin(), glyphs.end(), [&](const auto& g) { return overlap(g, icon); });
+        if (over != glyphs.end()) ADD_FAILURE() << "a glyph at " << where(*over) << " under the icon at " << where(icon);
+    }
+    if (box != boxes.end()) {
+        const auto out = std::find_if(glyphs.begin(), glyphs.end(), [&](const auto& g) {
+            return std::min(g.x0, g.x1) < std::min(box->x0, box->x1) || std::max(g.x0, g.x1) > std::max(box->x0, box->x1) ||
+                   std::min(g.y0, g.y1) < std::min(box->y0, box->y1) || std::max(g.y0, g.y1) > std::max(box->y0, box->y1);
+        });
+        if (out != glyphs.end()) ADD_FAILURE() << "a glyph at " << where(*out) << " outside the balloon at " << where(*box);
+    }
+    return int(glyphs.size());
+}
+
+// Every line of the guide's comments, shown whole, on either shape (the icons take their places for
+// the shape when the tutorial loads): the balloon and its text stand clear of the icons beside
+// them, also of a named icon swelling with its pulse. The club room's lines before the name entry
+// and those naming its icons, and the riverbed's.
+TEST_F(Tutorial, OnEitherShapeTheGuidesCommentStandsClearOfTheIcons) {
+    disctest::loadMessages();
+    for (const bool wide : {false, true}) {
+        const char* const shape = wide ? "_wide" : "_43";
+        // Checks each line of the comment step `step` once it is shown whole, then goes on.
+        const auto lines = [&](int step, const char* place) {
+            int checked = 0;
+            for (int i = 0; i < 3000 && w->mode.lMode == step; i++) {
+                const COMMENT_DATA* d = w->comment.getActiveCommentData();
+                const bool whole = w->comment.IsOpened() && !w->comment.string.IsTyping() && d != nullptr &&
+                                   !(d->flags & (COMMENT_END | COMMENT_STOP));
+                if (!whole) {
+                    frame(i % 8 == 7 ? btn(BTN_OK) : 0);
+                    continue;
+                }
+                for (int k = 0; k < 12; k++) frame();  // a named icon swells to its pulse
+                const auto draw = [&] {
+                    klvResetOT();
+                    w->draw();
+                };
+                const shapetest::Frame f = shapetest::drawOn(wide, draw);
+                wiiSetWideMode(wide);
+                EXPECT_GT(expectCommentClearOfIcons(f, std::string(place) + shape + " line " + std::to_string(checked)), 5);
+                if (checked == 0 && !gametest::sanitized()) {
+                    draw();
+                    disctest::shot(std::string("tutorial_comment_") + place + shape + ".png");
+                }
+                checked++;
+                frame(btn(BTN_OK));
+            }
+            return checked;
+        };
+        wiiSetWideMode(wide);
+        start(mpprg_clubroomFirstTutorial);
+        frame(btn(BTN_OK));
+        ASSERT_TRUE(until(5));
+        EXPECT_EQ(lines(5, "room"), 3);
+        ASSERT_NO_FATAL_FAILURE(finishName(true));
+        ASSERT_TRUE(until(12));
+        frame(btn(BTN_OK));  // past the emblem
+        ASSERT_TRUE(until(15));
+        EXPECT_EQ(lines(15, "room_icons"), 5);
+        for (const auto p : {mpprg_riverbedFirstTutorial, static_cast<void (*)(int)>(nullptr)}) {
+            ASSERT_TRUE(until(21));
+            prog(MAPPRG_CLEANUP);
+            app_wk.flag = 0;
+            g_taskMCHG.Clear();
+            RESObjRelease();
+            if (p == nullptr) break;
+            start(p);
+            frame(btn(BTN_OK));
+            ASSERT_TRUE(until(17));
+            EXPECT_EQ(lines(17, "riverbed"), 3);
+        }
+        prog = nullptr;
+    }
+    wiiSetWideMode(1);
+}
+
+// Every line the thought balloon shows (the guide's in the first visits, the caravan's other
+// characters') fits its text row: the width of the row at the row's size.
+TEST_F(Tutorial, EveryLineOfTheThoughtBalloonFitsItsTextRow) {
+    disctest::loadMessages();
+    u32 rows = 0;
+    const STRUC_LAYOUT* layout = LOLoad(30270, &rows);
+    ASSERT_GT(rows, 13u);
+    const STRUC_LAYOUT& text = layout[12];
+    ASSERT_EQ(u16(s16(text.f0)) & 0xFF, 1) << "shape 2's text row";
+    const int size = text.dh * 100 / 24;
+    const int ids[] = {7980, 7981, 7982, 7983, 7984, 7985, 7986, 7987, 7988, 7989, 7990, 7103, 7104, 7105, 7107, 7108};
+    for (int id : ids) {
+        const std::string all = MESSGet(1, id);
+        ASSERT_FALSE(all.empty()) << id;
+        for (size_t at = 0; at <= all.size();) {
+            const size_t end = std::min(all.find('\n', at), all.size());
+            const std::string line = std::string(MESSGet(0, 13)) + all.substr(at, end - at);
+            EXPECT_LE(disp_zenf(line.c_str(), ZEN_MEASURE_X, 0, size * 10) / 16, s32(text.dw)) << "message " << id;
+            at = end + 1;
+        }
+    }
 }
 
 TEST_F(Tutorial, CancellingTheNameWindowStoresTheDefaultName) {
