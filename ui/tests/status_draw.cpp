@@ -126,7 +126,8 @@ TEST_F(StatusDraw, ASavedPlayersCardShowsEveryParameterWithItsLimitAndLetter) {
     EXPECT_EQ(log.count(99), 4);
     EXPECT_EQ(log.count(20), 0) << "one page keeps the arrows hidden";
     ASSERT_NE(log.find(41), nullptr);
-    EXPECT_EQ(log.find(41)->w, 60 * 240 / (GameParam(1907) + 190)) << "the TP fill";
+    ASSERT_NE(w->row(41), nullptr);
+    EXPECT_EQ(log.find(41)->w, 60 * w->row(41)->dw / (GameParam(1907) + 190)) << "the TP fill: its share of the full fill";
     // the rank-up effect hides the letter it plays over, its end shows it again
     w->startParmEff(stStatusData::PARM_2);
     drawn();
