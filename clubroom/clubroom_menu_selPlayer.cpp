@@ -42,7 +42,7 @@ constexpr int kNoTarget = -1;
 // The camera slides the posed character right of the screen's middle: the status window stands
 // this far left of where its animation puts it, so that he is seen beside it (on a 4:3 screen no
 // further than its left edge).
-constexpr s32 kWindowLeft = -170, kWindowEdge = 180;  // the window's left edge, unmoved
+constexpr s32 kWindowLeft = -220, kWindowEdge = 220;  // the frame 6 pixels from the picture's left edge
 
 struct KindTable {
     s32 help, ok, key1, key2;

@@ -2,6 +2,7 @@
 // that no starter holds is drawn for a random starter, and the draw stays whatever the user does.
 #include "menu/MenuSelectKicker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -38,7 +39,8 @@ constexpr int kPlateW = 236, kPlateH = 52;
 constexpr int kMemberW = 116, kMemberH = 52;
 constexpr int kBasePage = 44;  // the plates' base picture
 constexpr int kSlideFrames = 8;
-constexpr int kKickerRest = 606, kMemberRest = 606;
+constexpr int kNameScale = 50, kNameScaleMin = 30;
+constexpr int kKickerRest = 500, kMemberRest = 500;  // the panels at rest, inside a 4:3 screen
 
 MenuKickerSelect_WORK* of(void* work) { return static_cast<MenuKickerSelect_WORK*>(work); }
 
@@ -276,7 +278,10 @@ void draw_member(const PLAYER_DEF* d, int x, int y, int wdt, int order, bool cur
     std::snprintf(text, sizeof text, "#W%s%d", MESSGet(0, 20), int(d->number));
     disp_zen_ot(text, x + 54, y + 2, 60, order + 2);
     std::snprintf(text, sizeof text, "#W%s", NameTblGet(kPlayerName + d->ply_id));
-    disp_zenRect_ot(text, x + 52, y + 26, wdt - 54, 50, order + 2);
+    // a long name is written smaller to keep to its plate, off the next plate's face
+    const int box = wdt - 54, width = disp_zenf(text, ZEN_MEASURE_X, 0, kNameScale * 10) / 16;
+    const int scale = width > box ? std::max(kNameScale * box / width, kNameScaleMin) : kNameScale;
+    disp_zenRect_ot(text, x + 52, y + 26 + (kNameScale - scale) / 8, box, scale, order + 2);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@
 #include "platform/host/present.h"
 #include "platform/testing/test_tree.h"
 #include "scene/tests/front_testing.h"
+#include "ui/tests/shape_testing.h"
 #include "tools/lib/png_io.h"
 #include "ui/ClubroomComment.h"
 #include "ui/MenuCsrPointer.h"
@@ -122,21 +123,27 @@ void frame_shot(const std::string& name) {
 
 // The roster panel in picture NAME as a person sees it. With `cursor` (the panel shows its cursor by
 // the pointer's highlight) the highlight (page 41, layer 3863) rings the cursor slot's face and no neighbour: one
-// slot wide. The panel's board, faces, highlight and item strip (layers 3862-3864) stand inside the
-// picture, on 4:3 too, where only layout x 106..746 is shown.
+// slot wide. The panel's board, faces, highlight, item strip and texts and the status window beside
+// them stand inside the picture, on 4:3 too, where only layout x 106..746 is shown.
 void check_roster_picture(const std::string& name, bool cursor) {
     if (!kDrawn) return;
     const SSA::TEAM::CSetCallback* cb = gpCaravan_Work->cb.pTeam;
     ASSERT_NE(cb, nullptr) << name;
-    const f32 shift = klvwk.wide ? 0.0f : 106.0f, right = klvwk.wide ? 852.0f : 640.0f;
-    int panel = 0;
-    for (const fronttest::QueuedSprite& q : g_shot_sprites) {
-        if (q.layer < 3862 || q.layer > 3864) continue;
-        panel++;
-        EXPECT_GE(q.x0, -1.0f) << name << ": a piece on layer " << q.layer << " (page " << q.tex << ") cut at the left";
-        EXPECT_LE(q.x1, right + 1.0f) << name << ": a piece on layer " << q.layer << " (page " << q.tex << ") cut at the right";
+    const f32 shift = klvwk.wide ? 0.0f : 106.0f;
+    {
+        SCOPED_TRACE(name);
+        shapetest::Frame f;
+        for (const fronttest::QueuedSprite& q : g_shot_sprites) f.pieces.push_back({q.layer, q.tex, q.x0, q.y0, q.x1, q.y1});
+        for (const fronttest::QueuedText& t : g_shot_texts) f.texts.push_back({t.text, t.x, t.y, t.layer});
+        // the panel (3862-3864, its texts 3865-3866) and the status window beside it (3867, its
+        // effects 3868); 3865 also holds the backdrop that runs past both edges on purpose
+        const float width = klvwk.wide ? 852.0f : 640.0f;
+        shapetest::expectInside(f, 3862, 3865, 16, width);
+        shapetest::Frame front = f;
+        front.pieces.erase(std::remove_if(front.pieces.begin(), front.pieces.end(), [](const shapetest::Piece& p) { return p.layer == 3865; }),
+                           front.pieces.end());
+        shapetest::expectInside(front, 3865, 3869, 1, width);
     }
-    EXPECT_GE(panel, 16) << name << ": the panel drawn";
     if (!cursor) return;
     ASSERT_EQ(cb->bCursorSprite, 0) << name;
     const int pitchX = cb->nColumnX - cb->nOriginX, pitchY = cb->nRowY - cb->nOriginY;

@@ -253,7 +253,22 @@ TEST_F(ItemBoxRoom, AnItemIsUsedOnAMemberAfterItsPreviewAndTheYes) {
         ASSERT_NE(box()->m_status, nullptr);
         EXPECT_EQ(box()->m_status->flags & (1u << box()->m_parameter), 0u);
     }
-    disctest::shot("item_box_preview.png");
+    {
+        // the sixteen plates in their columns either side of the status window, the window and the
+        // plate's rank change all stand whole inside a 4:3 picture, 106 pixels left of their 16:9
+        // places: a player sees every member he picks from and the card of the one he points at
+        SCOPED_TRACE("the item box's members");
+        shapetest::Frame wide, narrow;
+        draw_both(m, wide, narrow);
+        const int first = box()->m_layer, end = box()->m_layer + 9;
+        shapetest::expectPiecesMoveOnce(narrow, wide, first, end, 16 * 2 + 20);
+        shapetest::expectTextsMoveOnce(narrow, wide, first, end, 16);
+        shapetest::expectInside(narrow, first, end, 16 * 2 + 20);
+        wiiSetWideMode(0);
+        roomShot(m, "item_box_preview_43.png");
+        wiiSetWideMode(1);
+    }
+    roomShot(m, "item_box_preview.png");
     frame(btn(BTN_OK));
     ASSERT_TRUE(untilStep(Box::AlgoDialogLoop));
     frame();

@@ -630,11 +630,7 @@ TEST_F(JourneyRoom, Pictures) {
         draw_both(m, wide, narrow);
         const int first = J().m_ot[0], end = J().m_ot[0] + 4;
         shapetest::expectPiecesMoveOnce(narrow, wide, first, end, 5 * 2 + 2);
-        for (const shapetest::Piece& p : narrow.on(first, end)) {
-            SCOPED_TRACE(testing::Message() << "layer " << p.layer << " x " << p.x0 << " to " << p.x1);
-            EXPECT_GE(std::min(p.x0, p.x1), -0.5f);
-            EXPECT_LE(std::max(p.x0, p.x1), 640.5f);
-        }
+        shapetest::expectInside(narrow, first, end, 5 * 2 + 2);
         wiiSetWideMode(0);
         roomShot(m, "journey_courses_43.png");
         wiiSetWideMode(1);

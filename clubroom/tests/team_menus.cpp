@@ -32,6 +32,7 @@
 #include "library/wii_sound.h"
 #include "match/PlayerDef.h"
 #include "ui/HissatsuWazaWindow.h"
+#include "ui/StatusWindow.h"
 #include "ui/MenuTpData.h"
 #include "ui/UtilityKit.h"
 
@@ -769,6 +770,17 @@ TEST_F(TeamRoom, Pictures) {
     for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
     for (int i = 0; i < 30; i++) frame(i < 10 ? 0x200 : 0);
     shot("team_status.png");
+    {
+        // the window stands at the picture's left edge on 4:3 too, whole: beside it the posed player
+        const stStatusWindow* sw = ClubroomMenu::statusWindow();
+        ASSERT_NE(sw, nullptr);
+        shapetest::Frame wide, narrow;
+        draw_both(m, wide, narrow);
+        shapetest::expectInside(narrow, sw->ot, sw->ot + 2, 40);
+        wiiSetWideMode(0);
+        shot("team_status_43.png");
+        wiiSetWideMode(1);
+    }
 }
 
 

@@ -2,6 +2,7 @@
 // rules written into the match setting, the remembered record and its save, leaving, the tournament's
 // fixed rows, the assist guide after a start, the carousel and the commentary panel.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/tests/disc_files.h"
 #include "scene/tests/exhibition_testing.h"
 #include "ui/Popup.h"
+#include "ui/tests/shape_testing.h"
 #include "platform/testing/test_tree.h"
 
 namespace {
@@ -351,7 +353,38 @@ TEST_F(RulesMenu, CommentaryPanel) {
     ASSERT_EQ(W()->nRollover, 2);
     frame(A);
     ASSERT_TRUE(until([this] { return has(GSF_BROADCAST) && W()->slideX.arrived && W()->slideY.arrived; }, 200));
-    shot("rules_commentary.png");
+    for (int wide : {1, 0}) {
+        // the cursor's eight pieces (four corners, four edges) ring the option under it on both
+        // shapes, its top row unbroken; on 4:3 the whole panel stands inside the picture
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        wiiSetWideMode(wide);
+        frame();
+        shapetest::Frame f;
+        for (const fronttest::QueuedSprite& q : fronttest::FrameSink::sprites(3851, 3853)) f.pieces.push_back({q.layer, q.tex, q.x0, q.y0, q.x1, q.y1});
+        if (!wide) shapetest::expectInside(f, 3851, 3853, 8 + 8);
+        shot(wide ? "rules_commentary.png" : "rules_commentary_43.png");
+        wiiSetWideMode(1);
+        std::vector<shapetest::Piece> ring;
+        for (const shapetest::Piece& p : f.pieces)
+            if (p.layer == 3852 && p.tex == W()->nTex[24]) ring.push_back(p);
+        ASSERT_EQ(ring.size(), 8u) << "the cursor's corners and edges";
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const shapetest::Piece& p : ring) {
+            x0 = std::min({x0, p.x0, p.x1}), x1 = std::max({x1, p.x0, p.x1});
+            y0 = std::min({y0, p.y0, p.y1}), y1 = std::max({y1, p.y0, p.y1});
+        }
+        const STRUC_LAYOUT* opt = MenuGameSetting_Layout(0);
+        ASSERT_NE(opt, nullptr);
+        const float ox = f32(W()->broadcastPanel.x + opt->x) - (wide ? 0.0f : shapetest::kShift), oy = f32(W()->broadcastPanel.y + opt->y);
+        EXPECT_LT(x0, ox);
+        EXPECT_GT(x1, ox + f32(opt->dw));
+        EXPECT_LT(y0, oy);
+        EXPECT_GT(y1, oy + f32(opt->dh));
+        float top = 0.0f;
+        for (const shapetest::Piece& p : ring)
+            if (std::fabs(std::min(p.y0, p.y1) - y0) < 0.5f) top += std::fabs(p.x1 - p.x0);
+        EXPECT_NEAR(top, x1 - x0, 1.0f) << "the top edge closed from corner to corner";
+    }
     frame(RIGHT);
     EXPECT_EQ(W()->cCursor, 1);
     EXPECT_FALSE(W()->slideX.arrived && W()->slideY.arrived) << "the cursor slides";

@@ -35,6 +35,7 @@
 #include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
 #include "ui/StatusWindow.h"
+#include "ui/tests/shape_testing.h"
 #include "ui/TitleBar.h"
 #include "ui/UtilityKit.h"
 #include "platform/testing/test_tree.h"
@@ -73,6 +74,19 @@ protected:
         EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
     }
     TeamSettingS_WORK* W() const { return gpTeamSettingS_Work; }
+    // The next frame drawn on 4:3: every piece of the screen's layers (panels, plates, faces, the
+    // texts' glyphs) stands whole inside the 640 pixels; its picture kept as NAME.
+    void expect_inside_43(const char* what, const char* name) {
+        SCOPED_TRACE(what);
+        wiiSetWideMode(0);
+        frame();
+        shapetest::Frame f;
+        for (const fronttest::QueuedSprite& q : fronttest::FrameSink::sprites(3843, 3868)) f.pieces.push_back({q.layer, q.tex, q.x0, q.y0, q.x1, q.y1});
+        shot(name);
+        wiiSetWideMode(1);
+        frame();
+        shapetest::expectInside(f, 3843, 3868, 40);
+    }
     // The command list reads the buttons: its cursor is placed and its help bar has come in.
     bool menu_ready() const { return W() != nullptr && W()->tactics.cursorShown && HelpBar_IsDispLoop(); }
     bool has(u32 f) const { return W() != nullptr && (W()->flags & f) != 0; }
@@ -498,20 +512,22 @@ TEST_F(TeamSettingHub, KeyPlayerAndKickers) {
     // both panels are sprite sets; the role panel's part has brought it to rest
     ASSERT_NE(k.kickerSsa, nullptr);
     ASSERT_NE(k.memberSsa, nullptr);
-    EXPECT_EQ(k.kickerX, 606);
+    EXPECT_EQ(k.kickerX, 500);
     EXPECT_EQ(k.kickerY, 84);
     MenuCsrPointer_SetCsr(0, k.kickerX + 10, k.kickerY + k.roleOffset[0][1] + 10);
     frame();
     shot("team_setting_kickers.png");
+    ASSERT_NO_FATAL_FAILURE(expect_inside_43("the role panel", "team_setting_kickers_43.png"));
     frame(A);
     for (int i = 0; i < 20; i++) frame();
     ASSERT_NE(k.memberShown, 0);
-    EXPECT_EQ(k.memberX, 606) << "the member panel's part has brought it in";
+    EXPECT_EQ(k.memberX, 500) << "the member panel's part has brought it in";
     EXPECT_GT(k.kickerX, 852) << "the role panel has gone out";
     const int taker = k.info->kickers[0].index == 9 ? 10 : 9;
     MenuCsrPointer_SetCsr(0, k.memberX + k.memberOffset[taker][0] + 10, k.memberY + k.memberOffset[taker][1] + 10);
     frame();
     shot("team_setting_kicker_members.png");
+    ASSERT_NO_FATAL_FAILURE(expect_inside_43("the member panel", "team_setting_kicker_members_43.png"));
     frame(A);
     for (int i = 0; i < 20; i++) frame();
     EXPECT_EQ(k.info->kickers[0].index, taker);

@@ -128,4 +128,23 @@ inline void expectInsideNarrow(const Frame& narrow, int first, int end, int atLe
     EXPECT_GE(checked, atLeast) << "pieces on layers " << first << ".." << end - 1;
 }
 
+// Every piece on the layers [first, end) of a frame stands whole inside the picture (640 pixels wide
+// on 4:3, 852 on 16:9) and every text there starts inside it (at least `atLeast` pieces): nothing a
+// player needs is cut.
+inline void expectInside(const Frame& f, int first, int end, int atLeast = 1, float kWidth = 640.0f) {
+    const std::vector<Piece> n = f.on(first, end);
+    EXPECT_GE(int(n.size()), atLeast) << "pieces on layers " << first << ".." << end - 1;
+    for (const Piece& p : n) {
+        EXPECT_GE(std::min(p.x0, p.x1), -0.5f) << "a piece on layer " << p.layer << " (page " << p.tex << ") cut at the left: x "
+                                               << p.x0 << " to " << p.x1;
+        EXPECT_LE(std::max(p.x0, p.x1), kWidth + 0.5f)
+            << "a piece on layer " << p.layer << " (page " << p.tex << ") cut at the right: x " << p.x0 << " to " << p.x1;
+    }
+    for (const Text& t : f.texts) {
+        if (t.layer < first || t.layer >= end || t.x < -1000 * 16) continue;  // measured off screen
+        EXPECT_GE(t.x / 16.0f, -0.5f) << "\"" << t.s << "\" on layer " << t.layer << " starts left of the picture";
+        EXPECT_LT(t.x / 16.0f, kWidth) << "\"" << t.s << "\" on layer " << t.layer << " starts right of the picture";
+    }
+}
+
 }  // namespace shapetest

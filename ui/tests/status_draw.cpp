@@ -24,6 +24,7 @@
 #include "match/PlayerDef.h"
 #include "platform/endian.h"
 #include "platform/host/present.h"
+#include "scene/tests/front_testing.h"
 #include "ui/StatusWindow.h"
 #include "ui/UtilityKit.h"
 
@@ -126,7 +127,8 @@ TEST_F(StatusDraw, ASavedPlayersCardShowsEveryParameterWithItsLimitAndLetter) {
     EXPECT_EQ(log.count(99), 4);
     EXPECT_EQ(log.count(20), 0) << "one page keeps the arrows hidden";
     ASSERT_NE(log.find(41), nullptr);
-    EXPECT_EQ(log.find(41)->w, 60 * 240 / (GameParam(1907) + 190)) << "the TP fill";
+    ASSERT_NE(w->row(41), nullptr);
+    EXPECT_EQ(log.find(41)->w, 60 * w->row(41)->dw / (GameParam(1907) + 190)) << "the TP fill: its share of the full fill";
     // the rank-up effect hides the letter it plays over, its end shows it again
     w->startParmEff(stStatusData::PARM_2);
     drawn();
@@ -166,13 +168,32 @@ TEST_F(StatusDraw, PicturesOfAPlayersAndAManagersCard) {
     put_be32(r + 40, 180);
     show(id, 2);
     w->updateItem(stStatusData::ITEM_FLAG(stStatusData::ITEM_BOOST0 << 3));
+    w->updateItem(stStatusData::ITEM_A);
+    w->updateItem(stStatusData::ITEM_B);
     w->setTpMaxUpdateInfo(120);
     w->setViewHelp(true, false);
+    w->showMark = true;
     for (int i = 0; i < 30; i++) frame();
     g_StatusDrawLog = nullptr;
     klvResetOT();
     w->exec();
     w->draw();
+    {
+        // everything the full card shows keeps to its frame (the page arrows straddle its edges):
+        // the width the hosts leave it beside their boards and plates on a 4:3 screen
+        const STRUC_LAYOUT* frame = w->row(9);
+        ASSERT_NE(frame, nullptr);
+        constexpr float kArrowOver = 16.0f;
+        const float left = f32(frame->x) - kArrowOver, right = f32(frame->x + frame->dw) + kArrowOver;
+        EXPECT_LE(frame->dw, 400) << "beside a 216-pixel board inside the 640 pixels of a 4:3 screen";
+        const std::vector<fronttest::QueuedSprite> drawn = fronttest::FrameSink::sprites(60, 63);
+        EXPECT_GT(drawn.size(), 60u);
+        for (const fronttest::QueuedSprite& q : drawn) {
+            SCOPED_TRACE(testing::Message() << "layer " << q.layer << " page " << q.tex << " x " << q.x0 << " to " << q.x1);
+            EXPECT_GE(std::min(q.x0, q.x1), left);
+            EXPECT_LE(std::max(q.x0, q.x1), right);
+        }
+    }
     shot("status_window_player.png");
     w->term();
     // a manager's reduced card
