@@ -360,13 +360,13 @@ std::vector<u8> balltail() {
     return std::vector<u8>(glb.begin(), glb.end());
 }
 
-// Face k: skin tone k % 4 and hair colour k / 2 % 4 (the expression sheet keeps its darker squares).
+// Face k: skin tone k % 4 and hair colour k / 2 % 4. The expression sheet is the bare skin: every
+// side of the head shows the whole sheet, and the eyes and mouth are parts of their own, so any
+// pattern on it would lie over the face.
 std::vector<u8> facetex(int k) {
     static const u32 skin[4] = {0xF0C8A0, 0xD8A878, 0xB07850, 0x805838};
     static const u32 hair[4] = {0x201810, 0x603010, 0xC09030, 0xA02010};
-    const u32 s = skin[k % 4];
-    const u32 dark = ((s >> 2) & 0x3F3F3F);
-    return texfile("facetex" + std::to_string(k + 1) + ".glb", {{"expr", 64, 16, s, dark, 4}, {"hair", 4, 4, hair[(k / 2) % 4], 0, 0}});
+    return texfile("facetex" + std::to_string(k + 1) + ".glb", {{"expr", 64, 16, skin[k % 4], 0, 0}, {"hair", 4, 4, hair[(k / 2) % 4], 0, 0}});
 }
 
 // Uniform number n (0..99) on a shirt colour: two digits of a 3 x 5 font at twice the size, light

@@ -354,8 +354,8 @@ const std::vector<WazaOwnHead>& wazaOwnHeads() {
     return h;
 }
 
-// Player 350 in his two sample moves: code 910 at frame 26 of the track turns his face to frame 23,
-// half a square of the expression sheet's checker from the surprised face (42) before it.
+// Player 350 in his two sample moves: code 910 at frame 26 of the track turns his face to frame 23
+// after the surprised face (42) before it.
 const std::vector<WazaFacialRow>& wazaFacialRows() {
     static const std::vector<WazaFacialRow> r = {{2, 0, 350, 23}, {235, 0, 350, 23}};
     return r;

@@ -56,7 +56,8 @@ TEST(ModelText, RefusedLinesAreNamed) {
 }
 
 // The sample player is told front from back (+z is forward): the eyes and mouth stand out of the
-// front of his face and hair covers its back; his number shows on the back of the shirt only.
+// front of his bare-skinned face and hair covers its back; his number shows on the back of the
+// shirt only.
 TEST(ModelText, SamplePlayerHasAFrontAndABack) {
     std::vector<u8> text;
     ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/models/sample.txt", text));
@@ -85,6 +86,15 @@ TEST(ModelText, SamplePlayerHasAFrontAndABack) {
         if (mat == "face_hair" && back(p) < faceBack && front(p) < 0.0f) hairBehind++;
     }
     EXPECT_EQ(features, 3) << "two eyes and a mouth";
+    // every side of the head shows the whole expression sheet: a pattern on it would lie over the
+    // face (its eyes and mouth are parts of their own), so the sheet is one skin colour
+    for (const mdlb::File& f : files)
+        for (const mdlb::Texture& t : f.textures)
+            if (f.name == "face.glb" && t.name == "expr") {
+                EXPECT_EQ(t.checker, 0) << "squares over the face";
+                EXPECT_TRUE(t.rgba.empty()) << "a picture over the face";
+                EXPECT_GT(t.color[0], t.color[2]) << "a skin tone";
+            }
     EXPECT_GE(hairBehind, 1) << "hair over the back of the head";
     const mdlb::Model* body = model("humanoid");
     ASSERT_NE(body, nullptr);
