@@ -456,8 +456,11 @@ void Task_DispConditionUp(int phase, void*) {
         give_map_back();
         SNDSeSysOK(-1);
     } else if (phase == TASK_PHASE_END) {
+        // Without a character the map was handed back as this step ended, and the map's help
+        // replaces this one in the bar: hiding the bar now would take the map's help with it.
+        const bool keep = !has_chara();
         close_event();
-        HelpBar_Hide();
+        if (!keep) HelpBar_Hide();
     }
 }
 
