@@ -1535,6 +1535,7 @@ void events_map2(const std::string& tail) {
     EXPECT_TRUE(at(5, 4));
     for (int p = 0; p < 16; p++)
         if (s32(list[p].ply_id) > 0) EXPECT_EQ(caravan_condition_level(list[p].ply_id), std::min(before[p] + 1, 2)) << p;
+    EXPECT_TRUE(saw(r, Task_EndConditionShuffle)) << "the panel with the team's faces came and left";
     // the map's help is back once the map is handed back
     for (int f = 0; f < 60; f++) klvFrame();
     EXPECT_TRUE(HelpBar_IsDisp()) << "the map's help bar after the condition up";

@@ -107,7 +107,7 @@ TEST_F(GuiExMenu, OnlineNoticesComeInOrder) {
 
 // The score notice stays on screen for the seconds of the game parameter word at byte 0x1df0 (the
 // sample's word 1916, 5 seconds) unless a button closes it.
-TEST_F(GuiExMenu, TheScoreNoticeStaysItsParameterTimeWithThePoints) {
+TEST_F(GuiExMenu, TheScoreNoticeStaysItsParameterTime) {
     match_setting.rule_flags = RULE_ONLINE;
     param(0x1df0 / 4, 5);
     Init();
