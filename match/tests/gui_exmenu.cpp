@@ -115,7 +115,9 @@ TEST_F(GuiExMenu, TheScoreNoticeStaysItsParameterTime) {
     match_setting.ranking_score = 40;
     match_gui_exhibition_menu_start();
     ASSERT_EQ(top(), Task_Score);
-    int f = 0;
+    frame();
+    EXPECT_EQ(mpWork->current, mpWork->score) << "the notice is the popup on screen";
+    int f = 1;
     while (top() == Task_Score && f < 2000) frame(), f++;
     EXPECT_GE(f * klvwk.frame_step, 5 * 1920) << "frames the notice stood: " << f;
     EXPECT_LE(f * klvwk.frame_step, 5 * 1920 + 2 * klvwk.frame_step) << "frames the notice stood: " << f;
