@@ -19,7 +19,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 8G
 
-.PHONY: deps build build-asan asan-tree run test test-normal test-asan test-match-hash bench fuzz clean
+.PHONY: deps fuzz-deps build build-asan asan-tree run test test-normal test-asan test-match-hash bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -79,8 +79,9 @@ test-match-hash: build build-asan
 # compiles, links and tests. The compiles give way to the tests running beside them (nice), whose
 # time-outs are not meant for a machine three times over-committed. Each step's output shows whole
 # once it is done.
+# JOBS given on the command line limits each tree to that many jobs here too.
 test:
-	@$(MAKE) --no-print-directory -j 5 --output-sync=target NICE='nice -n 10' JOBS=$(TEST_JOBS) test-normal test-asan test-match-hash
+	@$(MAKE) --no-print-directory -j 5 --output-sync=target NICE='nice -n 10' JOBS=$(if $(filter command line,$(origin JOBS)),$(JOBS),$(TEST_JOBS)) test-normal test-asan test-match-hash
 
 bench: build
 	cmake --build $(BUILD) --target benches -j $(JOBS)
@@ -88,10 +89,13 @@ bench: build
 
 # The libFuzzer harnesses (clang): each runs FUZZ_SECONDS (FUZZ_JOBS at a time; FUZZ=pattern picks
 # some), starting from its seeds and crashers; new findings go to $(FUZZ_BUILD)/crashes/.
-$(FUZZ_BUILD)/build.ninja: | deps
+$(FUZZ_BUILD)/build.ninja: | deps fuzz-deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DGAME_FUZZ=ON -DGAME_TESTS=OFF -DGAME_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-g1 -O1' -DCMAKE_C_FLAGS_DEBUG='-g1 -O1' -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
 
-fuzz: deps $(FUZZ_BUILD)/build.ninja
+fuzz-deps:
+	@scripts/install-deps fuzz
+
+fuzz: deps fuzz-deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) --target fuzzers -j $(JOBS)
 	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS) '$(FUZZ)'
 

@@ -35,6 +35,7 @@ namespace {
 constexpr int kSlots = 60;
 constexpr int kPriceParam = 0x1EE0;
 constexpr u32 kReqInfoIn = 0x10000, kReqInfoOut = 0x80000;
+constexpr int kMessUp = 2621;  // the condition up's line on the panel
 
 Caravan_WORK* wk() { return gpCaravan_Work; }
 cTASK* tasks() { return wk()->task; }
@@ -400,8 +401,28 @@ void Task_EndConditionShuffle(int phase, void*) {
 
 // ---- The condition up ----
 
+// The panel comes in with the team's faces and says what happens: the raise effects and the marks
+// then play on the faces they belong to (without it they were plain squares over the map).
 void Task_StartConditionUp(int phase, void*) {
-    if (phase == TASK_PHASE_EXEC) tasks()->Pop(false);
+    Caravan_WORK* w = wk();
+    if (phase == TASK_PHASE_START) {
+        if (cb() != nullptr) cb()->pPlayer = player();
+        for (int s = 0; s < kSlots; s++) end(s);
+        play(0, 0xF06, 0x50, cb());
+        play(3, 0xF0A, 0x48, cb());
+        for (int p = 0; p < 16; p++) {
+            make_face_spr(p, def(p), 0, 0);
+            if (cb() != nullptr) cb()->pDef[p] = def(p);
+        }
+        message(kMessUp);
+        w->flag |= CARAVAN_FLAG_CONDITION;
+    } else if (phase == TASK_PHASE_EXEC) {
+        if (w->flag & CARAVAN_FLAG_UI) return;
+        if (!ended(0)) return;
+        tasks()->Pop(false);
+        end(0);
+        play(1, 0xF06, 0x48, cb());
+    }
 }
 
 void Task_ChangeConditionUp(int phase, void*) {
@@ -452,12 +473,10 @@ void Task_DispConditionUp(int phase, void*) {
     if (phase == TASK_PHASE_START) {
         HelpBar_Start(2625);
     } else if (phase == TASK_PHASE_EXEC && decide()) {
-        tasks()->Pop(false);
-        give_map_back();
+        // the panel leaves as after a shuffle, which gives the map back and closes the event
+        tasks()->Pop(true);
+        tasks()->Push(Task_EndConditionShuffle, nullptr);
         SNDSeSysOK(-1);
-    } else if (phase == TASK_PHASE_END) {
-        close_event();
-        HelpBar_Hide();
     }
 }
 

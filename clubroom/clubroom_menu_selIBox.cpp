@@ -755,9 +755,10 @@ void Box::drawMembers() {
         std::snprintf(buf, sizeof buf, "#j#=%d", m_members[i].number);
         disp_zenRect_ot(buf, UtilityKit::PartTextX(r->x.get()), r->y.get() + 46, r->w.get(), 60, m_layer + 4);
         if (cur && m_markers) {
-            // the old rank, an arrow (Shift-JIS) and the new rank
-            std::snprintf(buf, sizeof buf, "#cFE8#=%c\x81\xA8%c", "FEDCBAS"[std::clamp<int>(m_oldRank, 0, 6)],
-                          "FEDCBAS"[std::clamp<int>(m_newRank, 0, 6)]);
+            // the old rank, an arrow (Shift-JIS) and the new rank, in the letters the status
+            // window shows for ranks 0-5
+            std::snprintf(buf, sizeof buf, "#cFE8#=%c\x81\xA8%c", "EDCBAS"[std::clamp<int>(m_oldRank, 0, 5)],
+                          "EDCBAS"[std::clamp<int>(m_newRank, 0, 5)]);
             disp_zenRect_ot(buf, UtilityKit::PartTextX(r->x.get()), r->y.get() + 2, r->w.get(), 60, m_layer + 4);
         }
     }

@@ -13,6 +13,7 @@
 #include "app/work.h"
 #include "library/klv_work.h"
 #include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
 #include "match/gui.h"
 #include "match/gui_parts.h"
 #include "match/match_gui.h"
@@ -50,10 +51,9 @@ void* work_alloc(u32 size, int align) {
 
 bool online() { return (match_setting.rule_flags & RULE_ONLINE) != 0; }
 
-int param_byte(int at) {
-    if (app_wk.game_param == nullptr || at / 4 >= app_wk.game_param_num) return 0;
-    return app_wk.game_param[at];
-}
+// The game parameter that starts at this byte of the block: a whole big-endian word (its first
+// byte alone is the word's top byte, 0 for any time the sample gives).
+int param_at_byte(int at) { return GameParam(at / 4); }
 
 u16 open_flags(u16 base) { return u16(base | ((GUI::g_Work.state & GUI_ST_POPUP_EXTRA) ? 0x1000 : 0)); }
 
@@ -167,7 +167,7 @@ void Task_Dropout(int phase, void*) {
 void Task_Score(int phase, void*) {
     WORK& w = W();
     if (phase == TASK_PHASE_START) {
-        w.noticeTimer = param_byte(PARAM_BYTE_SCORE_TIME) * STEP_SECOND;
+        w.noticeTimer = param_at_byte(PARAM_BYTE_SCORE_TIME) * STEP_SECOND;
         char text[256];
         FormatScore(text, sizeof text, MESSGet(1, match_setting.result_points), match_setting.ranking_score);
         w.score->set_itemtext(0, text);

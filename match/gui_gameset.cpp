@@ -25,6 +25,7 @@
 #include "library/wii_sound.h"
 #include "library/wii_thread.h"
 #include "match/MatchSetting.h"
+#include "match/PlayerDef.h"
 #include "match/gui.h"
 #include "match/gui_parts.h"
 #include "match/match_gui.h"
@@ -72,10 +73,9 @@ void* work_alloc(u32 size, int align, int tag) {
 bool online_match() { return is_wifi_key() != 0; }
 bool online_mode() { return is_wifi_mode() != 0; }
 
-int param_byte(int at) {
-    if (app_wk.game_param == nullptr || at / 4 >= app_wk.game_param_num) return 0;
-    return app_wk.game_param[at];
-}
+// The game parameter that starts at this byte of the block: a whole big-endian word (its first
+// byte alone is the word's top byte, 0 for any time the sample gives).
+int param_at_byte(int at) { return GameParam(at / 4); }
 
 bool finished(const CSprAnim& p, int slot) { return p.SlotEnded(slot); }
 
@@ -363,7 +363,7 @@ void Loop(int phase, void*) {
         if (online_match()) {
             if (w.ownSide == 0) {
                 w.loopTimer += klvwk.frame_step;
-                if (w.loopTimer >= param_byte(PARAM_BYTE_TIMEOUT) * STEP_SECOND) decide = true;
+                if (w.loopTimer >= param_at_byte(PARAM_BYTE_TIMEOUT) * STEP_SECOND) decide = true;
                 if (decide) wifi_func_get_match_start();
             } else {
                 decide = wifi_func_get_is_match_start() != 0;

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -439,8 +440,35 @@ TEST(SampleMessages, TheCodeFindsEveryTextItNames) {
             }
         }
     }
+    // the post-match score notice's texts, which the match manager names by assignment
+    std::vector<u8> t;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/match/matchmgr_frame.cpp", t));
+    const std::string src(t.begin(), t.end());
+    int points = 0;
+    for (size_t at = src.find("result_points = "); at != std::string::npos; at = src.find("result_points = ", at + 1)) {
+        const long id = std::strtol(src.c_str() + at + std::strlen("result_points = "), nullptr, 10);
+        points++;
+        EXPECT_TRUE(size_t(id) < mess[1].size() && mess[1][size_t(id)].find("%d") != std::string::npos)
+            << "the score notice's text " << id << " with its %d";
+    }
+    EXPECT_GE(points, 2) << "the score notice's texts were found";
     EXPECT_GT(found, 500) << "the calls were found";
     EXPECT_GE(folders.size(), 9u) << "in the modes' folders too";
+}
+
+// The dialog of a leave this player chose (the pause menu's, set_dropout(true)) tells of that leave,
+// not of a partner lost: the partner's leave is told after the match by 7426.
+TEST(SampleMessages, TheOwnLeaveNoticeTellsOfTheOwnLeave) {
+    std::vector<u8> b;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/disc/text/mess.txt", b));
+    MessTables mess;
+    std::string err;
+    ASSERT_TRUE(messParse(std::string(b.begin(), b.end()), mess, &err)) << err;
+    ASSERT_GT(mess[1].size(), size_t(MESS_MATCH_DROPOUT));
+    const std::string own = mess[1][MESS_MATCH_DROPOUT];
+    EXPECT_FALSE(own.empty());
+    EXPECT_EQ(own.find("相手"), std::string::npos) << own << ": names no partner";
+    EXPECT_NE(own.find("やめ"), std::string::npos) << own << ": the leave the player chose";
 }
 
 }  // namespace

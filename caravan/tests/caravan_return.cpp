@@ -12,6 +12,7 @@
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
+#include "app/file.h"
 #include "caravan/caravan.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
@@ -26,6 +27,10 @@
 #include "ui/ClubroomComment.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
+#include "library/tests/fuzz/fuzz_arena.h"
+#include "tools/lib/caravan_build.h"
+#include "tools/lib/container.h"
+#include "tools/lib/tool_io.h"
 
 namespace {
 
@@ -140,6 +145,43 @@ TEST_F(CaravanReturn, AFirstWinUnlocksAndAnnouncesASecondNothingNew) {
     back_from(1, 1);
     const std::string second = run();
     EXPECT_EQ(infos(second), 0) << "nothing new: " << second;
+}
+
+// The first win on the caravan (map 1's match on its first event, as the sample has it) makes
+// the room announce that new players can be scouted (its tutorial 0, due once a team is beaten): a
+// new club then finds players on the scouting grid it did not have, revealed and not yet its own.
+TEST_F(CaravanReturn, TheFirstWinOfANewClubRevealsPlayersTheScoutingGridShows) {
+    std::vector<u8> src;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/caravan/map1.txt", src));
+    std::vector<DcSection> secs;
+    std::string err;
+    ASSERT_TRUE(caravanParseMap(std::string(src.begin(), src.end()), secs, &err)) << err;
+    const std::vector<u8> bytes = dcBuild(secs, &err);
+    ASSERT_FALSE(bytes.empty()) << err;
+    fuzz::ArenaBlock blk(bytes.data(), bytes.size());
+    DCReloc(blk.data(), blk.size(), 40121);
+    work->event = reinterpret_cast<CARAVAN_EVENT_DATA*>(DCSection(blk.data(), 0));
+    work->event_num = 2;
+    ASSERT_EQ(s32(work->event[1].kind), CARAVAN_EV_MATCH);
+
+    Savedata_LoadUsrDataResource();
+    Savedata_InitUsrData("NEW", 3);
+    Savedata_ReleaseUsrDataResource();
+    const auto on_the_grid = [] {
+        std::vector<int> ids;  // scoutable, revealed, not the club's
+        for (int id = 1; id <= 411; id++)
+            if (ChkPlyIDEnableScout(id) && Savedata_ChkPlayerFlag(id, 0) && !Savedata_ChkPlayerFlag(id, 2)) ids.push_back(id);
+        return ids;
+    };
+    ASSERT_TRUE(on_the_grid().empty()) << "a new club finds nobody yet";
+    for (int f = 1; f <= 24; f++) ASSERT_FALSE(Savedata_ChkFlag(f)) << "no team beaten yet";
+    back_from(1, 1);
+    const std::string order = run();
+    bool beaten = false;
+    for (int f = 1; f <= 24; f++) beaten = beaten || Savedata_ChkFlag(f);
+    EXPECT_TRUE(beaten) << "the room's scouting announcement is due";
+    EXPECT_FALSE(on_the_grid().empty()) << "and the grid shows somebody new: " << order;
+    EXPECT_NE(order.find("ChkScout InfoScout"), std::string::npos) << order;
 }
 
 TEST_F(CaravanReturn, ADuelWinRunsOnlyTheScoutCheck) {

@@ -60,6 +60,7 @@
 #include "ui/ClubroomComment.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/Popup.h"
+#include "ui/HelpBar.h"
 #include "ui/SprAnim.h"
 #include "ui/StatusWindow.h"
 
@@ -1534,6 +1535,11 @@ void events_map2(const std::string& tail) {
     EXPECT_TRUE(at(5, 4));
     for (int p = 0; p < 16; p++)
         if (s32(list[p].ply_id) > 0) EXPECT_EQ(caravan_condition_level(list[p].ply_id), std::min(before[p] + 1, 2)) << p;
+    EXPECT_TRUE(saw(r, Task_EndConditionShuffle)) << "the panel with the team's faces came and left";
+    // the map's help is back once the map is handed back
+    for (int f = 0; f < 60; f++) klvFrame();
+    EXPECT_TRUE(HelpBar_IsDisp()) << "the map's help bar after the condition up";
+    EXPECT_EQ(HelpBar_GetTextID(), caravan_pad_help(caravan_map_help(false)));
     // the assist comment
     nw4r::snd::SndHostClearLog();
     r = through_event(0, -1, Task_CommentStartAssist, "caravan_ev_assist" + tail);

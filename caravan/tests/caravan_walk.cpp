@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/mess.h"
@@ -13,6 +14,7 @@
 #include "app/savedata.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
+#include "app/file.h"
 #include "caravan/caravan.h"
 #include "caravan/caravan_task.h"
 #include "caravan/caravan_work.h"
@@ -27,6 +29,10 @@
 #include "library/klv_work.h"
 #include "ui/MenuCsrPointer.h"
 #include "ui/SprAnim.h"
+#include "library/tests/fuzz/fuzz_arena.h"
+#include "tools/lib/caravan_build.h"
+#include "tools/lib/container.h"
+#include "tools/lib/tool_io.h"
 
 namespace {
 
@@ -470,6 +476,35 @@ TEST_F(CaravanWalk, TargetsFillTwoSlotsPerTriggerAndSetTheMusic) {
     set_target_marker();
     EXPECT_EQ(work->target_cell[0][0], 4) << "a third starts again at slot 0";
     EXPECT_EQ(work->target_cell[1][0], -1);
+}
+
+// On each sample map the NEXT box names a goal from the start to the end: before any event, and
+// once every event (the map's goal among them) has been won.
+TEST_F(CaravanWalk, TheSampleMapsNextBoxNamesAGoalAtTheStartAndOnceAllIsWon) {
+    for (int map = 1; map <= 3; map++) {
+        SCOPED_TRACE("map " + std::to_string(map));
+        std::vector<u8> src;
+        ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/caravan/map" + std::to_string(map) + ".txt", src));
+        std::vector<DcSection> secs;
+        std::string err;
+        ASSERT_TRUE(caravanParseMap(std::string(src.begin(), src.end()), secs, &err)) << err;
+        const std::vector<u8> bytes = dcBuild(secs, &err);
+        ASSERT_FALSE(bytes.empty()) << err;
+        fuzz::ArenaBlock blk(bytes.data(), bytes.size());
+        DCReloc(blk.data(), blk.size(), 40119 + 2 * map);
+        const auto* cells = reinterpret_cast<const CARAVAN_CELL*>(DCSection(blk.data(), 2));
+        for (int c = 0; c < 100; c++) grid[c] = cells[c];
+        work->map = map;
+        work->target = reinterpret_cast<CARAVAN_TARGET_DATA*>(DCSection(blk.data(), 3));
+        std::memset(caravan_sv().cleared[map - 1], 0, sizeof caravan_sv().cleared[map - 1]);
+        set_target_marker();
+        EXPECT_NE(work->next_goal, 0) << "at the start";
+        for (int c = 0; c < 100; c++)
+            if (s32(grid[c].value) > 0 && s32(grid[c].value) < 1000) caravan_set_cleared(map, c);
+        set_target_marker();
+        EXPECT_NE(work->next_goal, 0) << "with the goal won";
+        work->target = nullptr;
+    }
 }
 
 TEST_F(CaravanWalk, RolloverTakesTheLowerRowThenColumnOnScreenAndBalloonsOnce) {

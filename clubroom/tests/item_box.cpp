@@ -242,11 +242,13 @@ TEST_F(ItemBoxRoom, AnItemIsUsedOnAMemberAfterItsPreviewAndTheYes) {
     disctest::loadMessages();
     klvResetOT();
     {
-        // the member's plate reads the change, old rank to new in the game's text encoding, and
-        // the window keeps the parameter's own rank letter
+        // the member's plate reads the change, old rank to new in the game's text encoding, in the
+        // letters the status window shows for those values (39 D and 40 C: its rank cuts 12 and 13
+        // of UI 30671), and the window keeps the parameter's own rank letter
         fronttest::FrameSink sink;
         m->draw();
-        const std::string want = std::string(1, "FEDCBAS"[box()->m_oldRank]) + "\x81\xA8" + "FEDCBAS"[box()->m_newRank];
+        EXPECT_EQ(box()->m_status->GetRank(box()->m_parameter), 1) << "the window's cut 11 + 1, its D";
+        const std::string want = "D\x81\xA8" "C";
         bool found = false;
         for (const fronttest::QueuedText& t : sink.texts()) found = found || t.text.find(want) != std::string::npos;
         EXPECT_TRUE(found) << want;

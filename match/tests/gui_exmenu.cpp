@@ -105,6 +105,25 @@ TEST_F(GuiExMenu, OnlineNoticesComeInOrder) {
     }
 }
 
+// The score notice stays on screen for the seconds of the game parameter word at byte 0x1df0 (the
+// sample's word 1916, 5 seconds) unless a button closes it.
+TEST_F(GuiExMenu, TheScoreNoticeStaysItsParameterTime) {
+    match_setting.rule_flags = RULE_ONLINE;
+    param(0x1df0 / 4, 5);
+    Init();
+    match_mgr.state = MM_STATE_FULLTIME;
+    match_setting.ranking_score = 40;
+    match_gui_exhibition_menu_start();
+    ASSERT_EQ(top(), Task_Score);
+    frame();
+    EXPECT_EQ(mpWork->current, mpWork->score) << "the notice is the popup on screen";
+    int f = 1;
+    while (top() == Task_Score && f < 2000) frame(), f++;
+    EXPECT_GE(f * klvwk.frame_step, 5 * 1920) << "frames the notice stood: " << f;
+    EXPECT_LE(f * klvwk.frame_step, 5 * 1920 + 2 * klvwk.frame_step) << "frames the notice stood: " << f;
+    EXPECT_EQ(top(), Task_Ranking);
+}
+
 // A failed upload shows its notice, then the save and the menu follow.
 TEST_F(GuiExMenu, AFailedRankingShowsItsNoticeThenSaves) {
     match_setting.rule_flags = RULE_ONLINE;

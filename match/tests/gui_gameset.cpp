@@ -241,7 +241,7 @@ TEST_F(GuiGameSet, OnlineGreetingsHoldAndRepeatsAreNotShownAgain) {
 // Online on side 0 the decision is announced, by the button or at the time-out.
 TEST_F(GuiGameSet, OnlineTheHostAnnouncesTheStartAtItsTimeOut) {
     app_wk.wifi_flag = 0x3;
-    params[0x1dd0] = 2;  // seconds
+    param(0x1dd0 / 4, 2);  // the word at byte 0x1dd0: seconds
     match_gui_gameset_start(1, 0);
     past_load();
     for (int k = 0; k < 10 && top() == In; k++) frame();

@@ -85,7 +85,7 @@ TEST_F(GuiGreetingShot, TheDiscsGreetingsLoadAndShow) {
     s.opponent_usernum = 0xD;
     // the host's time-out: a minute
     static std::vector<u8> params(0x2000);
-    params[0x1dd0] = 60;
+    put_be32(&params[0x1dd0], 60);  // the word at byte 0x1dd0, in seconds
     const u8* savedParams = app_wk.game_param;
     const s32 savedNum = app_wk.game_param_num;
     app_wk.game_param = params.data(), app_wk.game_param_num = s32(params.size() / 4);
