@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <sodium.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
