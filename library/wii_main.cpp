@@ -36,9 +36,15 @@ void check_disc() {
 // One game per save folder: a second one would replace the first one's saves with its own. Held
 // before anything of the folder is read.
 void hold_save_folder() {
-    if (NANDHostLockRoot() != NANDHostLock::IN_USE) return;
-    std::fprintf(stderr, "game: save folder %s is in use by another game; end that game or give another folder "
-                         "with --save DIR\n", NANDHostGetRoot().c_str());
+    const NANDHostLock held = NANDHostLockRoot();
+    if (held == NANDHostLock::IN_USE)
+        std::fprintf(stderr, "game: save folder %s is in use by another game; end that game or give another folder "
+                             "with --save DIR\n", NANDHostGetRoot().c_str());
+    else if (held == NANDHostLock::BLOCKED)
+        std::fprintf(stderr, "game: save folder %s cannot be held for this game alone: %s; remove that or give another "
+                             "folder with --save DIR\n", NANDHostGetRoot().c_str(), NANDHostLockWhy().c_str());
+    else
+        return;
     std::exit(OS_EXIT_BAD_COMMAND_LINE);
 }
 }  // namespace

@@ -405,6 +405,9 @@ const ptr32<GOALDIRECT_REC>* GoalDirect_SetList(u8* blk, u32 size) {
     const u32 recs = DCCountChecked(blk, size, n, 1);
     u8* rec0 = DCSectionChecked(blk, size, n, 1, sizeof(GOALDIRECT_REC), recs);
     const u32 base = klvAddr(blk), rec_at = klvAddr(rec0);
+    // Both sections are read in place as 32-bit words.
+    if (klvAddr(table) % alignof(ptr32<GOALDIRECT_REC>) != 0) list_broken("scene table at", klvAddr(table) - base);
+    if (rec_at % alignof(GOALDIRECT_REC) != 0) list_broken("records at", rec_at - base);
     for (int k = 0; k < LIST_ENTRIES; k++) {
         const u32 a = get_be32(table + 4 * k);
         if (a == 0) continue;

@@ -308,6 +308,33 @@ TEST_F(SaveErrors, ASecondGameOnOneSaveFolderIsRefusedWhileTheFirstRuns) {
     EXPECT_NE(third.out.find("savetask: loaded\n"), std::string::npos) << third.out;
 }
 
+// A lock file's place that holds something the game cannot lock (a folder, a link, one to nowhere
+// too) is not skipped: the game says why in one line and ends with code 2, as for a held folder,
+// rather than run unheld beside another game.
+TEST_F(SaveErrors, ASaveFolderWhoseLockCannotBeTakenIsNotUsed) {
+    struct Case {
+        const char* what;
+        const char* is;
+    } cases[] = {{"a folder", " is a folder"}, {"a link to nowhere", " is a link"}, {"a link to a file", " is a link"}};
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        const fs::path d = prepare(kGood, int(i));
+        const fs::path lock = d / "nand" / "game-save.lock";
+        if (i == 0) fs::create_directory(lock);
+        if (i == 1) fs::create_symlink(d / "gone", lock);
+        if (i == 2) {
+            std::ofstream(d / "other") << "x";
+            fs::create_symlink(d / "other", lock);
+        }
+        const gametest::GameRun run = gametest::runGame(d, "--no-render --trace --frames 600 --input two.txt");
+        EXPECT_EQ(run.status, 2) << c.what << "\n" << run.out;
+        EXPECT_EQ(run.out, "game: save folder " + (d / "nand").string() + " cannot be held for this game alone: " +
+                               lock.string() + c.is + "; remove that or give another folder with --save DIR\n")
+            << c.what;
+        EXPECT_EQ(read(d / kHome / "savedata.bin"), img) << c.what;
+    }
+}
+
 TEST_F(SaveErrors, SignalsEndTheRunInEveryStateOfTheBoot) {
     struct Case {
         const char* what;

@@ -48,6 +48,7 @@ struct NandState {
 std::recursive_mutex g_lock;
 NandState g_nand;
 int g_rootLockFd = -1;  // open for the life of the process once the root is held
+std::string g_lockWhy;   // why the last hold was BLOCKED
 
 void step(const char* name) {
     if (g_nand.hook) g_nand.hook(name);
@@ -505,6 +506,11 @@ const std::string& NANDHostGetRoot() {
     return g_nand.root;
 }
 
+const std::string& NANDHostLockWhy() {
+    std::lock_guard<std::recursive_mutex> l(g_lock);
+    return g_lockWhy;
+}
+
 NANDHostLock NANDHostLockRoot() {
     std::lock_guard<std::recursive_mutex> l(g_lock);
     ensure_ready();
@@ -513,12 +519,29 @@ NANDHostLock NANDHostLockRoot() {
     const std::string path = g_nand.root + "/" + kLockName;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return NANDHostLock::NONE;
+    if (fd < 0) {
+        // Something other than a file in the lock's place (a folder, a link, even one to nowhere)
+        // would let a second game in unseen: the folder is not used.
+        const int err = errno;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return NANDHostLock::NONE;
+        g_lockWhy = path + (S_ISLNK(st.st_mode)   ? " is a link"
+                            : S_ISDIR(st.st_mode) ? " is a folder"
+                                                  : " is not a file (" + std::string(std::strerror(err)) + ")");
+        return NANDHostLock::BLOCKED;
+    }
+    if (struct stat st {}; ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        g_lockWhy = path + " is not a file";
+        return NANDHostLock::BLOCKED;
+    }
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
-        const bool busy = errno == EWOULDBLOCK;
+        const int err = errno;
         ::close(fd);
-        return busy ? NANDHostLock::IN_USE : NANDHostLock::NONE;
+        if (err == EWOULDBLOCK) return NANDHostLock::IN_USE;
+        g_lockWhy = path + " cannot be locked (" + std::strerror(err) + ")";
+        return NANDHostLock::BLOCKED;
     }
     g_rootLockFd = fd;
     return NANDHostLock::HELD;

@@ -13,9 +13,12 @@ const std::string& NANDHostGetRoot();
 enum class NANDHostLock {
     HELD,    // this process holds the root (the root is made when missing)
     IN_USE,  // another process holds it: nothing was read or written
-    NONE,    // the root cannot be made or its lock file opened: the flash calls say why
+    NONE,    // the root cannot be made or its lock file made: the flash calls say why
+    BLOCKED, // the lock file's place holds something else, or it cannot be locked: NANDHostLockWhy
 };
 NANDHostLock NANDHostLockRoot();
+// What stopped the last hold that was BLOCKED (the path and the system's reason).
+const std::string& NANDHostLockWhy();
 // The host path of a NAND path ("" when it leaves the root). Relative paths start at the home.
 std::string NANDHostPath(const char* path);
 // The game's home directory (where relative paths lead).

@@ -4,6 +4,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,7 +233,7 @@ TEST(OnlineService, AnsweredChangesSurviveAKill) {
             for (size_t i = 0; i < clients.size(); i++) {
                 Writer w;
                 if (round % 2 == 0) {
-                    w.u32(1), w.s32(s32(round * 10 + int(i))), w.str("x");
+                    w.u32(0), w.s32(s32(round * 10 + int(i))), w.str("x");
                     clients[i]->send(w.frame(T_RANK_PUT, ++rid));
                 } else {
                     const size_t other = (i + 1 + size_t(round / 2) % 3) % clients.size();
@@ -262,7 +264,7 @@ TEST(OnlineService, AnsweredChangesSurviveAKill) {
         ASSERT_EQ(clients.back()->recv(&p).type, T_LOGIN_OK);
     }
     Writer get;
-    get.u32(1), get.u8(1), get.u8(32);  // the top list
+    get.u32(0), get.u8(1), get.u8(20);  // the top list
     clients[0]->send(get.frame(T_RANK_GET, 99));
     std::vector<u8> p;
     Header h;
@@ -339,7 +341,7 @@ TEST(OnlineService, AClientThatReadsNothingIsHeldBackNotQueuedWithoutBound) {
         Raw r(port);
         firstLogin(r);
         Writer w;
-        w.u32(1), w.s32(1000 + i), w.str(std::string(kMaxRankData, char('a' + i)));
+        w.u32(0), w.s32(1000 + i), w.str(std::string(kMaxRankData, char('a' + i)));
         r.send(w.frame(T_RANK_PUT, 2));
         std::vector<u8> p;
         ASSERT_EQ(r.recv(&p).type, T_OK);
@@ -352,7 +354,7 @@ TEST(OnlineService, AClientThatReadsNothingIsHeldBackNotQueuedWithoutBound) {
     constexpr u32 kRequests = 20000;
     for (u32 id = 1; id <= kRequests; id++) {
         Writer get;
-        get.u32(1), get.u8(1), get.u8(32);
+        get.u32(0), get.u8(1), get.u8(20);
         const std::vector<u8> f = get.frame(T_RANK_GET, id);
         ASSERT_EQ(f.size(), 18u);
         burst.insert(burst.end(), f.begin(), f.end());
@@ -468,6 +470,326 @@ TEST(OnlineService, TheCommandLineSaysWhatIsWrongAndWhereTheStoreIs) {
         for (const std::string& s : c.says) EXPECT_NE(out.find(s), std::string::npos) << out;
     }
     EXPECT_TRUE(std::filesystem::exists(dir / "new" / "deeper" / "service.db"));
+}
+
+namespace {
+// The service's processor time so far (user and system) in ms, from /proc; -1 when unreadable.
+long cpuMs(pid_t pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (f == nullptr) return -1;
+    char buf[1024] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const char* p = std::strrchr(buf, ')');  // the fields after the command's name
+    unsigned long ut = 0, st = 0;
+    if (n == 0 || p == nullptr ||
+        std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &ut, &st) != 2)
+        return -1;
+    return long((ut + st) * 1000 / u64(sysconf(_SC_CLK_TCK)));
+}
+
+// Lines the service prints until one holds `what` (within `ms`); that line, or "" when none did.
+std::string lineWith(gametest::Child& svc, const std::string& what, int ms = 5000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        const std::string l = svc.line(200);
+        if (l.find(what) != std::string::npos) return l;
+    }
+    return "";
+}
+
+bool logsIn(Raw& c, const Identity& id) {
+    c.send(loginFrame(id.user, id.profile, id.secret));
+    std::vector<u8> p;
+    Header h;
+    do h = c.recv(&p);
+    while (h.type == T_PUSH_FRIEND);
+    return h.type == T_LOGIN_OK;
+}
+
+// The answer to a request (pushes skipped).
+Header answer(Raw& c, std::vector<u8>* p) {
+    Header h;
+    do h = c.recv(p);
+    while (h.type == T_PUSH_FRIEND);
+    return h;
+}
+}  // namespace
+
+// Connections past --max-clients, or past what the process's descriptor limit leaves, are taken off
+// the queue and closed with a line; the service does not spin meanwhile (its processor time over a
+// wait stays small: a spinning one takes most of it on an idle machine, and a loaded machine only
+// gives it less), and once a client goes, a new one is served.
+TEST(OnlineService, ConnectionsPastTheLimitAreRefusedWithALineWithoutSpinning) {
+    struct Case {
+        const char* what;
+        long nofile;  // the descriptor limit it runs under (0: the test's own)
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"at --max-clients", 0, {"--max-clients", "6"}, "the most --max-clients allows"},
+        {"at the descriptor limit", 24, {}, "Too many open files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto dir = gametest::freshDir("svc_limit");
+        gametest::Child svc;
+        rlimit was{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+        if (c.nofile > 0) {
+            rlimit low = was;
+            low.rlim_cur = rlim_t(c.nofile);
+            ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+        }
+        const int port = gametest::startService(svc, dir, 60, c.args);  // the child keeps the limit
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &was), 0);
+        ASSERT_GT(port, 0);
+        ASSERT_EQ(svc.line(), "store " + std::filesystem::canonical(dir).string() + "/service.db");
+        Identity id;
+        std::vector<std::unique_ptr<Raw>> in;
+        // Logged-in clients until the service refuses one.
+        bool refused = false;
+        for (int i = 0; i < 40 && !refused; i++) {
+            auto r = std::make_unique<Raw>(port);
+            ASSERT_GE(r->fd, 0);
+            if (i == 0) {
+                id = firstLogin(*r);
+                in.push_back(std::move(r));
+                continue;
+            }
+            if (logsIn(*r, id)) in.push_back(std::move(r));
+            else refused = true;
+        }
+        ASSERT_TRUE(refused);
+        const std::string said = lineWith(svc, "refused a connection");
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        // More knock while it is full: each is closed, and the service rests.
+        std::vector<std::unique_ptr<Raw>> more;
+        for (int i = 0; i < 4; i++) more.push_back(std::make_unique<Raw>(port));
+        const long before = cpuMs(svc.pid);
+        ASSERT_GE(before, 0);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        for (auto& m : more) EXPECT_TRUE(m->closedBy(5000));
+        EXPECT_LT(cpuMs(svc.pid) - before, 400) << "ms of processor time over a 2 s wait";
+        // One goes; a new client takes its place and is served.
+        in.pop_back();
+        bool served = false;
+        for (int tries = 0; tries < 50 && !served; tries++) {
+            Raw next(port);
+            served = logsIn(next, id);
+            if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_TRUE(served);
+    }
+}
+
+namespace {
+// game-service run in `dir` with `args` as a user that file permissions hold (the test's own, or
+// "nobody" when the test runs as root, whom they do not hold); what it printed and its exit code.
+std::pair<int, std::string> runServiceUnprivileged(const std::filesystem::path& dir, std::vector<std::string> args) {
+    int out[2];
+    if (pipe(out) != 0) return {-1, ""};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+        close(out[0]), close(out[1]);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+        args.insert(args.begin(), std::string(GAME_BINARY_DIR) + "/game-service");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    close(out[0]);
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, text};
+}
+}  // namespace
+
+// A store the service cannot write ends it at once with code 74 and the reason of the call that
+// failed, rather than a service that refuses every first login: a read-only store, a folder it
+// cannot write in (where the store would be made, or its log of changes kept beside it).
+TEST(OnlineService, AStoreItCannotWriteEndsItWithTheReason) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        bool store;           // a store is there
+        fs::perms storeMode;  // then with these permissions
+        fs::perms dirMode;
+    };
+    const fs::perms rx = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    const Case cases[] = {
+        {"a read-only store", true, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perms::all},
+        {"a folder it cannot write, no store", false, fs::perms::none, rx},
+        {"a folder it cannot write, a writable store", true, fs::perms::all, rx},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto dir = gametest::freshDir("svc_readonly");
+        fs::permissions(dir, fs::perms::all);
+        if (c.store) {
+            const auto [code, out] = runServiceUnprivileged(dir, {"--port", "0", "--lifetime", "1", "--dir", "."});
+            ASSERT_EQ(code, 0) << out;
+            fs::permissions(dir / "service.db", c.storeMode);
+        }
+        fs::permissions(dir, c.dirMode);
+        const auto [code, out] = runServiceUnprivileged(dir, {"--port", "0", "--lifetime", "5", "--dir", "."});
+        fs::permissions(dir, fs::perms::all);
+        EXPECT_EQ(code, 74) << out;
+        EXPECT_EQ(out.rfind("game-service: cannot use the store " + fs::canonical(dir).string() + "/service.db: ", 0), 0u)
+            << "said first, before a port: " << out;
+        EXPECT_NE(out.find("Permission denied\n"), std::string::npos) << out;
+    }
+}
+
+// What one client may take: new profiles per address (--profiles-per-address; a known identity
+// still logs in), ranking categories the game uses (0 only), and the rows a list shows (20, the
+// nearby list with the caller's own row first and every row's competition order).
+TEST(OnlineService, OneClientTakesOnlyWhatTheGameUses) {
+    const auto dir = gametest::freshDir("svc_bounds");
+    gametest::Child svc;
+    const int port = gametest::startService(svc, dir, 60, {"--profiles-per-address", "30"});
+    ASSERT_GT(port, 0);
+    // 30 players scoring 100, 101, 98, 97, ... 71, each with its own record.
+    std::vector<Identity> ids;
+    for (int i = 0; i < 30; i++) {
+        Raw r(port);
+        ids.push_back(firstLogin(r));
+        Writer w;
+        w.u32(0), w.s32(i == 0 ? 100 : i == 1 ? 101 : 100 - i), w.str("p" + std::to_string(i));
+        r.send(w.frame(T_RANK_PUT, 2));
+        std::vector<u8> p;
+        ASSERT_EQ(answer(r, &p).type, T_OK);
+    }
+    {
+        Raw over(port);
+        over.send(loginFrame(0, 0, nullptr));
+        std::vector<u8> p;
+        ASSERT_EQ(over.recv(&p).type, T_ERROR) << "the 31st new profile of the hour";
+        Reader r(p.data(), p.size());
+        s32 code = 0;
+        r.s32(&code);
+        EXPECT_EQ(code, -20101);
+        EXPECT_TRUE(over.closedBy());
+        EXPECT_NE(lineWith(svc, "refused a new profile: 127.0.0.1 made 30 this hour"), "");
+    }
+    Raw me(port);
+    ASSERT_TRUE(logsIn(me, ids[20])) << "a known identity";
+    // Another category: refused, nothing kept.
+    for (u8 type : {T_RANK_PUT, T_RANK_GET}) {
+        Writer w;
+        if (type == T_RANK_PUT) w.u32(1), w.s32(5), w.str("x");
+        else w.u32(7), w.u8(1), w.u8(20);
+        me.send(w.frame(type, 3));
+        std::vector<u8> p;
+        EXPECT_EQ(answer(me, &p).type, T_ERROR) << int(type);
+    }
+    struct Row {
+        u32 pid, order;
+        s32 score;
+    };
+    auto list = [&](u8 mode, u8 count, u32* total, u32* own) {
+        Writer w;
+        w.u32(0), w.u8(mode), w.u8(count);
+        me.send(w.frame(T_RANK_GET, 4));
+        std::vector<u8> p;
+        EXPECT_EQ(answer(me, &p).type, T_RANK_LIST);
+        Reader r(p.data(), p.size());
+        u8 n = 0;
+        r.u32(total), r.u32(own), r.u8(&n);
+        std::vector<Row> rows(n);
+        for (Row& row : rows) {
+            std::string data;
+            r.u32(&row.pid), r.u32(&row.order), r.s32(&row.score), r.str(&data, kMaxRankData);
+        }
+        EXPECT_TRUE(r.done());
+        return rows;
+    };
+    // Scores by place: profile 2 (101), profile 1 (100), then profiles 3.. with 98, 97, ...: the
+    // caller (profile 21) scores 80, the 21st place.
+    u32 total = 0, own = 0;
+    const std::vector<Row> top = list(1, 32, &total, &own);
+    EXPECT_EQ(total, 30u);
+    EXPECT_EQ(own, 21u);
+    ASSERT_EQ(top.size(), 20u) << "the rows a list shows, whatever was asked";
+    EXPECT_EQ(top[0].pid, ids[1].profile);
+    EXPECT_EQ(top[0].score, 101);
+    EXPECT_EQ(top[1].pid, ids[0].profile);
+    for (size_t i = 0; i < top.size(); i++) EXPECT_EQ(top[i].order, u32(i + 1)) << i;
+    const std::vector<Row> near = list(2, 20, &total, &own);
+    ASSERT_EQ(near.size(), 20u);
+    EXPECT_EQ(near[0].pid, ids[20].profile) << "the caller's own row first";
+    EXPECT_EQ(near[0].order, 21u);
+    EXPECT_EQ(near[0].score, 80);
+    // The 19 around: places 11 to 30 but the 21st (the window cannot reach past the last row).
+    for (size_t i = 1; i < near.size(); i++) {
+        const u32 place = u32(i < 11 ? 10 + i : 11 + i);
+        EXPECT_EQ(near[i].order, place) << i;
+        EXPECT_EQ(near[i].pid, ids[place - 1].profile) << i;
+    }
+    // Equal scores share their order: the 22nd player scores the caller's 80 as well.
+    {
+        Raw r(port);
+        ASSERT_TRUE(logsIn(r, ids[21]));
+        Writer w;
+        w.u32(0), w.s32(80), w.str("tie");
+        r.send(w.frame(T_RANK_PUT, 5));
+        std::vector<u8> p;
+        ASSERT_EQ(answer(r, &p).type, T_OK);
+    }
+    const std::vector<Row> near2 = list(2, 3, &total, &own);
+    EXPECT_EQ(own, 21u);
+    ASSERT_EQ(near2.size(), 3u);
+    EXPECT_EQ(near2[0].pid, ids[20].profile);
+    EXPECT_EQ(near2[1].order, 20u);
+    EXPECT_EQ(near2[2].pid, ids[21].profile);
+    EXPECT_EQ(near2[2].order, 21u) << "shares the caller's order";
+}
+
+// A client that goes away leaving answers unread is logged with why it went, not as refused.
+TEST(OnlineService, AClientGoneWithAnswersUnreadIsLoggedSo) {
+    const auto dir = gametest::freshDir("svc_gone");
+    gametest::Child svc;
+    const int port = gametest::startService(svc, dir, 60);
+    ASSERT_GT(port, 0);
+    std::vector<u8> burst;
+    for (int i = 0; i < 20; i++) {  // lists of 16 KB
+        Raw r(port);
+        firstLogin(r);
+        Writer w;
+        w.u32(0), w.s32(5 + i), w.str(std::string(kMaxRankData, 'z'));
+        r.send(w.frame(T_RANK_PUT, 2));
+        std::vector<u8> p;
+        ASSERT_EQ(r.recv(&p).type, T_OK);
+    }
+    Raw flood(port);
+    firstLogin(flood);
+    Writer get;
+    get.u32(0), get.u8(1), get.u8(20);
+    for (u32 i = 0; i < 3000; i++) {
+        const std::vector<u8> f = get.frame(T_RANK_GET, i + 1);
+        burst.insert(burst.end(), f.begin(), f.end());
+    }
+    flood.send(burst);
+    std::vector<u8> p;
+    ASSERT_EQ(flood.recv(&p).type, T_RANK_LIST);
+    const linger hard{1, 0};  // gone at once, with a reset
+    setsockopt(flood.fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(flood.fd);
+    flood.fd = -1;
+    const std::string l = lineWith(svc, "closed:");
+    EXPECT_NE(l.find("went away with answers unread"), std::string::npos) << l;
 }
 
 namespace {

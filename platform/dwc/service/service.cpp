@@ -44,8 +44,19 @@ constexpr long kIdleSeconds = 120;
 constexpr size_t kOutPause = 1 << 20;
 constexpr size_t kOutClose = 4 << 20;
 constexpr int32_t kRefused = -20101;
+constexpr int32_t kStoreFailed = -20102;
 constexpr int kSaltSize = 16;
 constexpr int32_t kMaxRankScore = 999999;
+// The game ranks in category 0 only, and its lists show 20 rows (the nearby one with the player's
+// own row among them): nothing more is kept or sent.
+constexpr uint32_t kRankCategories = 1;
+constexpr uint8_t kListRows = 20;
+// Requests taken from one client before the next is served: a client with many requests queued
+// waits its turn like everyone else.
+constexpr int kTurn = 4;
+// Defaults of the options that bound what clients may take.
+constexpr long kMaxClients = 256;           // below the usual limit of 1,024 descriptors
+constexpr long kProfilesPerAddress = 30;    // new profiles one address may make in an hour
 
 volatile sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
@@ -62,12 +73,24 @@ public:
     ~Store() {
         if (db_) sqlite3_close(db_);
     }
-    // false with the reason: the system's where it has one
+    // Opened and written once (a store that opens but takes no write would refuse every first
+    // login); false with the reason.
     bool open(const std::string& path, std::string* why) {
-        const bool ok = sqlite3_open(path.c_str(), &db_) == SQLITE_OK && ready();
-        if (!ok && db_ == nullptr) *why = "out of memory";
-        else if (!ok) *why = sqlite3_system_errno(db_) != 0 ? std::strerror(sqlite3_system_errno(db_)) : sqlite3_errmsg(db_);
-        return ok;
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            *why = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+            return false;
+        }
+        if (sqlite3_db_readonly(db_, "main") == 1) {
+            *why = "it opens read-only";
+            return false;
+        }
+        if (!ready() || !exec("CREATE TABLE IF NOT EXISTS started(at INTEGER)") || !begin() ||
+            !exec("DELETE FROM started") || !exec("INSERT INTO started VALUES(strftime('%s','now'))") || !commit()) {
+            *why = sqlite3_errmsg(db_);
+            rollback();
+            return false;
+        }
+        return true;
     }
     bool ready() {
         sqlite3_busy_timeout(db_, 2000);
@@ -79,7 +102,8 @@ public:
                exec("CREATE INDEX IF NOT EXISTS friends_by_friend ON friends(friend)") &&
                exec("CREATE TABLE IF NOT EXISTS pairs(a INTEGER, b INTEGER, PRIMARY KEY(a, b))") &&
                exec("CREATE TABLE IF NOT EXISTS ranks(pid INTEGER, category INTEGER, score INTEGER,"
-                    " data BLOB, PRIMARY KEY(pid, category))");
+                    " data BLOB, PRIMARY KEY(pid, category))") &&
+               exec("CREATE INDEX IF NOT EXISTS ranks_by_score ON ranks(category, score DESC, pid)");
     }
     bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
     bool begin() { return exec("BEGIN IMMEDIATE"); }
@@ -107,6 +131,7 @@ public:
         return st;
     }
     int64_t lastId() { return sqlite3_last_insert_rowid(db_); }
+    const char* error() { return sqlite3_errmsg(db_); }
 
 private:
     sqlite3* db_ = nullptr;
@@ -127,6 +152,7 @@ struct Client {
     uint32_t pid = 0;  // 0 until logged in
     std::vector<uint8_t> in, out;
     bool closing = false;  // close once the queued answer is written
+    std::string why;       // why it is closed (logged)
     std::string host;      // the address it connected from, given to its match partner
     // Match-making.
     int search = S_IDLE;
@@ -138,6 +164,36 @@ struct Client {
     uint32_t udp = 0;
     int partner = -1;
     int eval = -1;
+};
+
+// A line said at most once a second however often its event comes; the rest are counted into the
+// next one.
+struct Quiet {
+    int64_t at = -1;
+    long more = 0;
+    std::string last;
+    void say(const std::string& line, int64_t now) {
+        last = line;
+        if (at >= 0 && now - at < 1000) {
+            more++;
+            return;
+        }
+        flush(now, true);
+    }
+    // The counted ones, once their second has passed.
+    void flush(int64_t now, bool force = false) {
+        if (!force && (more == 0 || now - at < 1000)) return;
+        if (more > 0) std::printf("%s (%ld more like it)\n", last.c_str(), more);
+        else std::printf("%s\n", last.c_str());
+        at = now;
+        more = 0;
+    }
+};
+
+// New profiles of one address: a bucket that refills over an hour.
+struct Allowance {
+    double left = 0;
+    int64_t at = 0;
 };
 
 struct Presence {
@@ -154,12 +210,21 @@ public:
     std::map<uint32_t, Presence> presence;
 
     int64_t idleMs = kIdleSeconds * 1000;  // a logged-in client that sends nothing for this long is closed
+    size_t maxClients = kMaxClients;
+    long profilesPerAddress = kProfilesPerAddress;
 
     void serve(int listener, int64_t deadline);
 
 private:
+    std::map<std::string, Allowance> allowances;  // by address
+    Quiet refusedConnections, refusedProfiles;
+    int spare = -1;             // a descriptor kept to refuse connections with when none is left
+    int64_t listenAgain = 0;    // the listener is not polled until then after a failed accept
+
     void accept(int listener);
+    bool newProfileAllowed(const std::string& host);
     void readFrom(Client& c);
+    static bool frameReady(const Client& c);
     void handleFrames(Client& c);
     bool handle(Client& c, const Header& h, const uint8_t* p);
     void drop(int fd, const char* why);
@@ -331,9 +396,33 @@ void Service::drop(int fd, const char* why) {
     }
 }
 
+// One connection taken, or refused with a line: over --max-clients, or when the process has no
+// descriptor left (the spare one is given up to take the connection off the queue and close it, so
+// that the listener is not reported again at once). Any other failure rests the listener a moment.
 void Service::accept(int listener) {
-    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    const int64_t now = nowMs();
+    int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR || err == ECONNABORTED) return;
+        if ((err == EMFILE || err == ENFILE) && spare >= 0) {
+            close(spare);
+            spare = -1;
+            fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) close(fd);
+            spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
+        if (fd < 0 || spare < 0) listenAgain = now + 100;
+        refusedConnections.say(std::string("refused a connection: ") + std::strerror(err), now);
+        return;
+    }
+    if (clients.size() >= maxClients) {
+        close(fd);
+        refusedConnections.say("refused a connection: " + std::to_string(clients.size()) +
+                                   " clients connected, the most --max-clients allows",
+                               now);
+        return;
+    }
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     Client c;
@@ -352,6 +441,19 @@ void Service::accept(int listener) {
     clients[fd] = std::move(c);
 }
 
+bool Service::newProfileAllowed(const std::string& host) {
+    const int64_t now = nowMs();
+    auto [it, fresh] = allowances.try_emplace(host);
+    Allowance& a = it->second;
+    if (fresh) a.left = double(profilesPerAddress);
+    else a.left = std::min(double(profilesPerAddress), a.left + double(now - a.at) * double(profilesPerAddress) / 3600000.0);
+    a.at = now;
+    if (a.left < 1) return false;
+    a.left -= 1;
+    return true;
+}
+
+// Bytes read while the client may send more: at most one largest frame waits unhandled.
 void Service::readFrom(Client& c) {
     uint8_t buf[8192];
     while (c.in.size() <= kHeaderSize + kMaxPayload) {
@@ -360,19 +462,29 @@ void Service::readFrom(Client& c) {
             c.in.insert(c.in.end(), buf, buf + n);
             continue;
         }
-        if (n == 0) return drop(c.fd, nullptr);
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-        return drop(c.fd, "read failed");
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n == 0 && c.out.empty()) return drop(c.fd, nullptr);
+        const std::string why = std::string(c.out.empty() ? "went away" : "went away with answers unread") + " (" +
+                                (n == 0 ? "closed" : std::strerror(errno)) + ")";
+        return drop(c.fd, why.c_str());
     }
-    handleFrames(c);
 }
 
-// The whole frames read so far, while the client takes its answers.
+// Whether a whole frame (or a header to refuse) waits for a client that takes its answers.
+bool Service::frameReady(const Client& c) {
+    if (c.closing || c.out.size() >= kOutPause || c.in.size() < kHeaderSize) return false;
+    Header h;
+    return !readHeader(c.in.data(), &h) || c.in.size() >= kHeaderSize + h.length;
+}
+
+// This client's turn: a few of the whole frames read so far, while it takes its answers.
 void Service::handleFrames(Client& c) {
     const int fd = c.fd;
     size_t used = 0;
-    while (clients.count(fd) && !c.closing && c.out.size() < kOutPause && c.in.size() - used >= kHeaderSize) {
+    for (int taken = 0; taken < kTurn && clients.count(fd) && !c.closing && c.out.size() < kOutPause &&
+                        c.in.size() - used >= kHeaderSize;
+         taken++) {
         Header h;
         if (!readHeader(c.in.data() + used, &h)) return drop(fd, "malformed frame header");
         if (c.in.size() - used < kHeaderSize + h.length) break;
@@ -433,7 +545,16 @@ bool Service::login(Client& c, uint32_t id, Reader& r) {
     uint32_t pid = 0, game = 0;
     uint8_t secret[kSecretSize];
     r.u64(&user), r.u32(&pid), r.u32(&game), r.bytes(secret, kSecretSize);
-    if (!store.begin()) return error(c, id, kRefused, 3), c.closing = true, true;
+    if (user == 0 && !newProfileAllowed(c.host)) {
+        refusedProfiles.say("refused a new profile: " + c.host + " made " + std::to_string(profilesPerAddress) +
+                                " this hour, the most --profiles-per-address allows",
+                            nowMs());
+        error(c, id, kRefused, 3);
+        c.closing = true;
+        c.why = "refused a new profile";
+        return true;
+    }
+    if (!store.begin()) return error(c, id, kRefused, 3), c.closing = true, c.why = "refused: the store is busy", true;
     if (user == 0) {
         // A first login: the service issues the identity.
         uint8_t salt[kSaltSize], hash[32];
@@ -449,9 +570,11 @@ bool Service::login(Client& c, uint32_t id, Reader& r) {
             made = st && st->i(int64_t(user)).b(salt, kSaltSize).b(hash, 32).run();
         }
         if (!made || !store.commit()) {
+            std::printf("client %d: new profile not stored: %s\n", c.fd, store.error());
             store.rollback();
             error(c, id, kRefused, 3);
             c.closing = true;
+            c.why = "refused: the store failed";
             return true;
         }
         pid = uint32_t(store.lastId());
@@ -472,7 +595,7 @@ bool Service::login(Client& c, uint32_t id, Reader& r) {
             sodium_memzero(secret, sizeof secret);
             error(c, id, kRefused, 3);
             c.closing = true;
-            std::printf("client %d: login refused\n", c.fd);
+            c.why = "login refused";
             return true;
         }
     }
@@ -591,6 +714,10 @@ bool Service::rankPut(Client& c, uint32_t id, Reader& r) {
     int32_t score = 0;
     std::string data;
     r.u32(&category), r.s32(&score), r.str(&data, kMaxRankData);
+    if (category >= kRankCategories) {
+        error(c, id, kStoreFailed, 5);
+        return true;
+    }
     score = std::clamp<int32_t>(score, 0, kMaxRankScore);
     bool ok = store.begin();
     auto st = store.prep("INSERT OR REPLACE INTO ranks(pid, category, score, data) VALUES(?,?,?,?)");
@@ -598,7 +725,7 @@ bool Service::rankPut(Client& c, uint32_t id, Reader& r) {
     st.reset();
     if (!ok || !store.commit()) {
         store.rollback();
-        error(c, id, -20102, 5);
+        error(c, id, kStoreFailed, 5);
         return true;
     }
     send(c, T_OK, id, Writer());
@@ -606,58 +733,99 @@ bool Service::rankPut(Client& c, uint32_t id, Reader& r) {
 }
 
 // A list: the top rows, or the caller's own row followed by the rows around its place. Every row
-// carries its order (1 + the number of higher scores).
+// carries its order (1 + the number of higher scores). Only the rows sent are read (through the
+// index by score), so a list costs the same in a category of any size.
 bool Service::rankGet(Client& c, uint32_t id, Reader& r) {
     uint32_t category = 0;
     uint8_t mode = 0, count = 0;
     r.u32(&category), r.u8(&mode), r.u8(&count);
+    if (category >= kRankCategories) {
+        error(c, id, kStoreFailed, 5);
+        return true;
+    }
+    count = std::min(count, kListRows);
     struct Row {
         uint32_t pid;
         uint32_t order;
         int32_t score;
         std::string data;
     };
-    std::vector<Row> all;
-    if (auto st = store.prep("SELECT pid, score, data FROM ranks WHERE category=? ORDER BY score DESC, pid")) {
-        st->i(category);
+    auto number = [&](const char* sql, std::initializer_list<int64_t> values) {
+        auto st = store.prep(sql);
+        if (!st) return int64_t(0);
+        for (int64_t v : values) st->i(v);
+        return st->row() ? st->col(0) : int64_t(0);
+    };
+    // Rows from place `from` (0 the first) in the order of the list.
+    auto rowsFrom = [&](int64_t from, int64_t n) {
+        std::vector<Row> rows;
+        auto st = store.prep("SELECT pid, score, data FROM ranks WHERE category=? ORDER BY score DESC, pid LIMIT ? OFFSET ?");
+        if (!st) return rows;
+        st->i(category).i(n).i(from);
         while (st->row()) {
             const int32_t score = int32_t(std::clamp<int64_t>(st->col(1), 0, kMaxRankScore));
-            all.push_back({uint32_t(st->col(0)), 0, score, st->blob(2).substr(0, kMaxRankData)});
+            rows.push_back({uint32_t(st->col(0)), 0, score, st->blob(2).substr(0, kMaxRankData)});
         }
+        // The first row's order is counted; the next share it or take their place + 1.
+        for (size_t i = 0; i < rows.size(); i++)
+            rows[i].order = i > 0 && rows[i].score == rows[i - 1].score
+                                ? rows[i - 1].order
+                                : i > 0 ? uint32_t(from + int64_t(i) + 1)
+                                        : uint32_t(1 + number("SELECT COUNT(*) FROM ranks WHERE category=? AND score>?",
+                                                              {category, rows[0].score}));
+        return rows;
+    };
+    const int64_t total = number("SELECT COUNT(*) FROM ranks WHERE category=?", {category});
+    bool ranked = false;
+    int32_t ownScore = 0;
+    if (auto st = store.prep("SELECT score FROM ranks WHERE pid=? AND category=?")) {
+        ranked = st->i(c.pid).i(category).row();
+        if (ranked) ownScore = int32_t(std::clamp<int64_t>(st->col(0), 0, kMaxRankScore));
     }
-    for (size_t i = 0; i < all.size(); i++)
-        all[i].order = i > 0 && all[i].score == all[i - 1].score ? all[i - 1].order : uint32_t(i + 1);
-    size_t own = all.size();
-    for (size_t i = 0; i < all.size(); i++)
-        if (all[i].pid == c.pid) own = i;
-    std::vector<const Row*> rows;
-    if (mode == 1) {
-        for (size_t i = 0; i < all.size() && rows.size() < count; i++) rows.push_back(&all[i]);
-    } else if (mode == 2 && own < all.size()) {
-        rows.push_back(&all[own]);
-        const size_t others = std::min<size_t>(count - 1, all.size() - 1);
-        size_t from = own > others / 2 ? own - others / 2 : 0;
-        from = std::min(from, all.size() - 1 - others);
-        for (size_t i = from; rows.size() < others + 1; i++)
-            if (i != own) rows.push_back(&all[i]);
+    uint32_t ownOrder = 0;
+    int64_t own = 0;  // the caller's place
+    if (ranked) {
+        const int64_t above = number("SELECT COUNT(*) FROM ranks WHERE category=? AND score>?", {category, ownScore});
+        ownOrder = uint32_t(above + 1);
+        own = above + number("SELECT COUNT(*) FROM ranks WHERE category=? AND score=? AND pid<?", {category, ownScore, c.pid});
     }
+    std::vector<Row> rows;
+    if (mode == 1 && count > 0) {
+        rows = rowsFrom(0, count);
+    } else if (mode == 2 && ranked && count > 0) {
+        const int64_t others = std::min<int64_t>(count - 1, total - 1);
+        int64_t from = own > others / 2 ? own - others / 2 : 0;
+        from = std::min(from, total - 1 - others);
+        std::vector<Row> around = rowsFrom(from, others + 1);
+        for (size_t i = 0; i < around.size(); i++)
+            if (from + int64_t(i) == own) rows.insert(rows.begin(), around[i]);
+            else if (rows.size() < size_t(others) + 1) rows.push_back(around[i]);
+    }
+    if (rows.size() > count) rows.resize(count);
     Writer w;
-    w.u32(uint32_t(all.size()));
-    w.u32(own < all.size() ? all[own].order : 0);
+    w.u32(uint32_t(total));
+    w.u32(ownOrder);
     w.u8(uint8_t(rows.size()));
-    for (const Row* row : rows) w.u32(row->pid), w.u32(row->order), w.s32(row->score), w.str(row->data);
+    for (const Row& row : rows) w.u32(row.pid), w.u32(row.order), w.s32(row.score), w.str(row.data);
     send(c, T_RANK_LIST, id, w);
     return true;
 }
 
 void Service::serve(int listener, int64_t deadline) {
+    spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int64_t pruned = nowMs();
     while (!g_stop && (deadline < 0 || nowMs() < deadline)) {
         std::vector<pollfd> fds;
-        fds.push_back({listener, POLLIN, 0});
-        // A client with a full queue of answers is not read until it takes them.
-        for (auto& [fd, c] : clients)
-            fds.push_back({fd, short((c.out.size() < kOutPause ? POLLIN : 0) | (c.out.empty() ? 0 : POLLOUT)), 0});
-        const int n = poll(fds.data(), fds.size(), 100);
+        fds.push_back({listener, short(nowMs() < listenAgain ? 0 : POLLIN), 0});
+        // A client with a full queue of answers, or a whole request still to handle, is not read
+        // until it takes them or its turn comes.
+        bool ready = false;
+        for (auto& [fd, c] : clients) {
+            const bool more = c.out.size() < kOutPause && c.in.size() <= kHeaderSize + kMaxPayload;
+            fds.push_back({fd, short((more ? POLLIN : 0) | (c.out.empty() ? 0 : POLLOUT)), 0});
+            ready |= frameReady(c);
+        }
+        const int n = poll(fds.data(), fds.size(), ready ? 0 : nowMs() < listenAgain ? 10 : 100);
         if (n < 0 && errno != EINTR) break;
         if (fds[0].revents & POLLIN) accept(listener);
         for (size_t i = 1; i < fds.size(); i++) {
@@ -665,12 +833,18 @@ void Service::serve(int listener, int64_t deadline) {
             if (it == clients.end()) continue;
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readFrom(it->second);
         }
+        // Every client's turn: a few requests each, so that one with many queued holds no one up.
+        std::vector<int> turns;
+        for (auto& [fd, c] : clients)
+            if (frameReady(c)) turns.push_back(fd);
+        for (int fd : turns) {
+            auto it = clients.find(fd);
+            if (it != clients.end()) handleFrames(it->second);
+        }
         // Write what is queued; close those that are done, late, idle or that take nothing.
         const int64_t now = nowMs();
-        std::vector<std::pair<int, const char*>> gone;
-        std::vector<int> resume;
+        std::vector<std::pair<int, std::string>> gone;
         for (auto& [fd, c] : clients) {
-            const bool paused = c.out.size() >= kOutPause;
             while (!c.out.empty()) {
                 const ssize_t w = ::send(fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
                 if (w > 0) {
@@ -679,24 +853,31 @@ void Service::serve(int listener, int64_t deadline) {
                 }
                 if (w < 0 && errno == EINTR) continue;
                 if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                c.why = std::string("went away with answers unread (") + (w < 0 ? std::strerror(errno) : "no write") + ")";
                 c.closing = true;
                 c.out.clear();
                 break;
             }
-            if (c.closing && c.out.empty()) gone.emplace_back(fd, "refused");
+            if (c.closing && c.out.empty()) gone.emplace_back(fd, c.why.empty() ? "closed by the service" : c.why);
             else if (c.out.size() > kOutClose) gone.emplace_back(fd, "does not read its answers");
             else if (c.pid == 0 && now - c.since > kLoginDeadlineMs) gone.emplace_back(fd, "no login within 5 s");
             else if (c.pid != 0 && now - c.heard > idleMs) gone.emplace_back(fd, "idle");
-            else if (paused && c.out.size() < kOutPause) resume.push_back(fd);
         }
-        for (auto& [fd, why] : gone) drop(fd, why);
-        // Requests read before a client's queue filled are taken once it has drained.
-        for (int fd : resume) {
-            auto it = clients.find(fd);
-            if (it != clients.end()) handleFrames(it->second);
+        for (auto& [fd, why] : gone) drop(fd, why.c_str());
+        refusedConnections.flush(now);
+        refusedProfiles.flush(now);
+        // An address whose allowance is whole again is forgotten.
+        if (now - pruned > 60000) {
+            pruned = now;
+            for (auto it = allowances.begin(); it != allowances.end();)
+                if (it->second.left + double(now - it->second.at) * double(profilesPerAddress) / 3600000.0 >= double(profilesPerAddress))
+                    it = allowances.erase(it);
+                else
+                    ++it;
         }
     }
     while (!clients.empty()) drop(clients.begin()->first, nullptr);
+    if (spare >= 0) close(spare);
 }
 
 bool parseInt(const char* s, long lo, long hi, long* out) {
@@ -708,7 +889,9 @@ bool parseInt(const char* s, long lo, long hi, long* out) {
     return true;
 }
 
-constexpr const char* kUsage = "usage: game-service [--listen ADDR] [--port N] [--dir DIR] [--words FILE] [--lifetime S] [--idle S]";
+constexpr const char* kUsage =
+    "usage: game-service [--listen ADDR] [--port N] [--dir DIR] [--words FILE] [--lifetime S] [--idle S]\n"
+    "                    [--max-clients N] [--profiles-per-address N]";
 
 int usage(const std::string& why) {
     std::fprintf(stderr, "game-service: %s\n%s (--help says more)\n", why.c_str(), kUsage);
@@ -726,8 +909,12 @@ void help() {
                 "  --words FILE    the name check's words, one a line (default: none listed)\n"
                 "  --lifetime S    end after S seconds (default: run until SIGINT or SIGTERM)\n"
                 "  --idle S        close a logged-in game that sends nothing for S seconds (default %ld)\n"
-                "Exit codes: 0 ended, 2 bad command line or address, 74 DIR not usable.\n",
-                kUsage, kIdleSeconds);
+                "  --max-clients N refuse connections past N at once (default %ld; each takes a descriptor)\n"
+                "  --profiles-per-address N\n"
+                "                  new profiles (first logins) one address may make in an hour (default %ld)\n"
+                "Exit codes: 0 ended, 2 bad command line or address, 74 DIR or its store not usable (not\n"
+                "writable, for one).\n",
+                kUsage, kIdleSeconds, kMaxClients, kProfilesPerAddress);
 }
 
 // DIR made when missing (as the game makes its save folder), then its store opened; false with the
@@ -745,8 +932,19 @@ bool openStore(Store& store, const std::string& dir, std::string* path) {
     }
     *path = (std::filesystem::absolute(dir, ec) / "service.db").lexically_normal().string();
     if (ec) *path = dir + "/service.db";
+    // The store and the files the store keeps beside it (its log of changes) must be writable: the
+    // calls that find out are made here, so that their own reason is the one said.
     std::string why;
-    if (!store.open(*path, &why)) {
+    const int fd = open(path->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) why = std::strerror(errno);
+    else close(fd);
+    if (why.empty()) {
+        std::string probe = (std::filesystem::path(*path).parent_path() / ".service.db-probe-XXXXXX").string();
+        const int p = mkostemp(probe.data(), O_CLOEXEC);
+        if (p < 0) why = "cannot write in its folder: " + std::string(std::strerror(errno));
+        else close(p), unlink(probe.c_str());
+    }
+    if (!why.empty() || !store.open(*path, &why)) {
         std::fprintf(stderr, "game-service: cannot use the store %s: %s\n", path->c_str(), why.c_str());
         return false;
     }
@@ -756,15 +954,17 @@ bool openStore(Store& store, const std::string& dir, std::string* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IOLBF, 0);  // the log is read as it is written
     std::string addr = "127.0.0.1", dir = ".", wordsFile;
-    long port = 28910, lifetime = -1, idle = kIdleSeconds;
+    long port = 28910, lifetime = -1, idle = kIdleSeconds, maxClients = kMaxClients, perAddress = kProfilesPerAddress;
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         if (a == "--help") {
             help();
             return 0;
         }
-        if (a != "--listen" && a != "--port" && a != "--dir" && a != "--words" && a != "--lifetime" && a != "--idle")
+        if (a != "--listen" && a != "--port" && a != "--dir" && a != "--words" && a != "--lifetime" && a != "--idle" &&
+            a != "--max-clients" && a != "--profiles-per-address")
             return usage("unknown option " + a);
         if (i + 1 >= argc) return usage("missing value after " + a);
         const char* v = argv[++i];
@@ -775,6 +975,10 @@ int main(int argc, char** argv) {
         else if (a == "--words") wordsFile = v;
         else if (a == "--lifetime") {
             if (!parseInt(v, 1, 86400 * 365, &lifetime)) return usage("--lifetime wants seconds above 0");
+        } else if (a == "--max-clients") {
+            if (!parseInt(v, 1, 1000000, &maxClients)) return usage("--max-clients wants 1 to 1000000");
+        } else if (a == "--profiles-per-address") {
+            if (!parseInt(v, 1, 1000000, &perAddress)) return usage("--profiles-per-address wants 1 to 1000000");
         } else if (!parseInt(v, 1, 86400, &idle)) {
             return usage("--idle wants 1 to 86400 seconds");
         }
@@ -782,6 +986,8 @@ int main(int argc, char** argv) {
     if (sodium_init() < 0) return kExitDir;
     Service svc;
     svc.idleMs = idle * 1000;
+    svc.maxClients = size_t(maxClients);
+    svc.profilesPerAddress = perAddress;
     std::string storePath;
     if (dir.empty()) {
         std::fprintf(stderr, "game-service: --dir wants a folder\n");
@@ -818,7 +1024,6 @@ int main(int argc, char** argv) {
                                                 : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     std::printf("%d\nstore %s\n", got, storePath.c_str());
     std::fflush(stdout);
-    setvbuf(stdout, nullptr, _IOLBF, 0);
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigaction(SIGINT, &sa, nullptr);
