@@ -6,23 +6,34 @@
 // (a title plate, the pointer's reach) stand elsewhere on purpose; each screen's row names them. A
 // screen that differs fails with its name, the cells that differ in layout units and its two
 // pictures kept in build/shots/shape_NAME_43.png and _wide.png.
+//
+// A second rule needs no wide picture: on 4:3, each sprite and text the game queues for a screen's
+// frame (the game's draw log) that stands at the same place three frames earlier (settled, not
+// sliding) must not run past the 640-pixel picture's left or right edge; the few that stand there
+// on purpose are named in kEdgePieces. Screens known to be wrong are listed in kKnownWrong: they
+// must still fail, and a fixed one asks to be taken off the list.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "library/tests/game_run.h"
+#include "platform/endian.h"
 #include "platform/testing/test_tree.h"
 #include "tools/lib/png_io.h"
 
 namespace {
+namespace screen_shapes {
 
 namespace fs = std::filesystem;
 
@@ -43,6 +54,9 @@ struct Road {
     const char* name;
     std::function<void(std::ostream&)> script;
     std::vector<Screen> screens;
+    // Leaves in its folder the save (DIR/nand) the road starts on; none: a new save file.
+    std::function<void(const fs::path&)> setup = nullptr;
+    std::string args = "";       // more of the game's arguments
 };
 
 void copy_file(std::ostream& s, const std::string& name, int end = 1 << 30, int skipFrom = 1 << 30) {
@@ -60,14 +74,78 @@ void to_main_menu(std::ostream& s) {
     copy_file(s, "scene/tests/menu_script.txt", 2450);
 }
 
+// The boot script, then scene/tests/NAME (a road on a saved club).
+std::function<void(std::ostream&)> after_boot(const char* name, int end = 1 << 30) {
+    return [=](std::ostream& s) {
+        copy_file(s, "scene/tests/boot_script.txt");
+        copy_file(s, std::string("scene/tests/") + name, end);
+    };
+}
+// A new club's first visit to the room, saved (clubroom_save_script.txt).
+void saved_first_visit(std::ostream& s) {
+    to_main_menu(s);
+    copy_file(s, "scene/tests/clubroom_script.txt");
+    copy_file(s, "scene/tests/clubroom_save_script.txt");
+}
+// A new club's free room to the riverbed and a leave with a save (clubroom_free_script.txt).
+void free_room_visit(std::ostream& s) {
+    to_main_menu(s);
+    copy_file(s, "scene/tests/clubroom_script.txt");
+    copy_file(s, "scene/tests/clubroom_free_script.txt");
+}
+
+const char* kSave = "nand/title/00010000/47414d45/data/savedata.bin";
+constexpr size_t kSlot0 = 9616;  // the first user record
+
+std::vector<char> bytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+// Save flag `flag` of the first user record (big-endian words from 0x1C).
+void set_flag(std::vector<char>& save, int flag) {
+    char* word = save.data() + kSlot0 + 0x1C + flag / 32 * 4;
+    put_be32(word, get_be32(word) | 1u << (flag % 32));
+}
+// Flag `kind` (0 revealed, 1 seen, 2 scouted) of player `id`.
+void set_player_flag(std::vector<char>& save, int id, int kind) { set_flag(save, id + kind * 416 + 103); }
+
+// 1,000 points and every player owned (the journey's club).
+void journey_club(std::vector<char>& save) {
+    put_be32(save.data() + kSlot0 + 0x1DC, 1000);
+    for (int id = 1; id <= 411; id++) set_player_flag(save, id, 2);
+}
+
+// A setup: the scripts `first` played undrawn for `frames` on a new save, then `edit` on its file.
+std::function<void(const fs::path&)> club(std::function<void(std::ostream&)> first, int frames,
+                                          std::function<void(std::vector<char>&)> edit = nullptr) {
+    return [=](const fs::path& dir) {
+        {
+            std::ofstream s(dir / "script.txt");
+            first(s);
+        }
+        const gametest::GameRun r =
+            gametest::runGame(dir, "--wide --no-render --frames " + std::to_string(frames) + " --input script.txt");
+        ASSERT_EQ(r.status, 0) << r.out;
+        if (!edit) return;
+        std::vector<char> save = bytes(dir / kSave);
+        ASSERT_GT(save.size(), kSlot0 + 0xAD74 + 60 * 412);
+        edit(save);
+        std::ofstream(dir / kSave, std::ios::binary | std::ios::trunc).write(save.data(), std::streamsize(save.size()));
+    };
+}
+
 // A title plate in the top left corner of the screen.
 const Area kTitle = {0, 0, 426, 60};
 // The help line of a help text too long for a 4:3 screen, narrowed there to fit it.
 const Area kLongHelp = {106, 440, 746, 480};
 // The club room's mode icons, down the screen's two sides.
 const Area kRoomIconsL = {106, 60, 200, 380}, kRoomIconsR = {636, 60, 746, 380};
+// The whole screen: the live club room's 3D scene is each shape's own projection, its players move
+// and the pointer (a balloon with it) stands at a place of the screen, not of the layout; such a
+// screen is held to the second rule alone.
+const std::vector<Area> kLiveRoom = {{0, 0, kLayoutW, 480}};
 
-const std::vector<Road>& roads() {
+const std::vector<Road>& front_roads() {
     static const std::vector<Road> r = {
         {"front_end",
          [](std::ostream& s) {
@@ -135,6 +213,100 @@ const std::vector<Road>& roads() {
          // right edge
          {{"caravan_select", 3360, {kTitle, {260, 220, 340, 280}, {106, 30, 746, 165}, {106, 165, 290, 205}, {580, 165, 746, 205}, {700, 165, 746, 300}}}}},
     };
+    return r;
+}
+
+// The roads of the club room's menus, the journey and the boards (the real-run tests' scripts and
+// saves, and the moments their pictures show): the normal build's, whose pictures these are; the
+// sanitizer build plays the same scripts in those tests undrawn.
+const std::vector<Road>& room_roads() {
+    const std::vector<Area> room = {kTitle, kRoomIconsL, kRoomIconsR};
+    static const std::vector<Road> r = {
+        {"room_free",
+         [](std::ostream& s) {
+             to_main_menu(s);
+             copy_file(s, "scene/tests/clubroom_script.txt");
+             copy_file(s, "scene/tests/clubroom_free_script.txt");
+         },
+         // (on to the calendar the pointer, which moves in screen pixels, takes another way on 4:3)
+         {{"free_tutorial", 3077, kLiveRoom}, {"free_icons", 3207, kLiveRoom}, {"free_balloon", 3247, kLiveRoom}}},
+        {"team_menus", after_boot("clubroom_team_script.txt"),
+         {{"team_top", 2790, room},
+          {"team_organize_list", 3150, room},
+          {"team_organize_swapped", 3390, {kTitle, kLongHelp}},
+          {"team_companions", 3635, room},
+          {"team_companions_kick", 3690, room},
+          {"team_list_status", 3890, room},
+          {"team_export", 4440, room},
+          {"team_posed", 4890, kLiveRoom},
+          {"team_posed_turned", 4990, kLiveRoom}},
+         club(saved_first_visit, 3500, [](std::vector<char>& save) {
+             for (int kind = 0; kind < 3; kind++) set_player_flag(save, 20, kind);
+         })},
+        {"points", after_boot("clubroom_points_script.txt"),
+         {{"scout_notice", 2700, room},
+          {"scout_status", 2840, room},
+          {"scout_bought", 2960, room},
+          {"shop_buy", 3390, room},
+          {"shop_bought", 3480, room}},
+         // (on to the item box the pointer takes another way on 4:3)
+         club(saved_first_visit, 3500, [](std::vector<char>& save) {
+             for (int id = 1; id < 412; id++)
+                 if (id != 54) set_player_flag(save, id, 0);
+             set_player_flag(save, 53, 2);
+             put_be32(save.data() + kSlot0 + 0x1DC, 5000);
+             save[kSlot0 + 0x1E0 + 20] = 2;
+             const u32 first = get_be32(save.data() + kSlot0 + 0x63F6C);
+             if (first < 412) save[kSlot0 + 0xAD74 + 60 * first + 14] = 35, save[kSlot0 + 0xAD74 + 60 * first + 15] = 55;
+         })},
+        {"uniform", after_boot("clubroom_uniform_script.txt"),
+         // (on to the item box the pointer takes another way on 4:3)
+         {{"uniform_shop_buy", 2820, room}},
+         club(saved_first_visit, 3500, [](std::vector<char>& save) {
+             set_flag(save, 2);  // the uniform's sale
+             put_be32(save.data() + kSlot0 + 0x1DC, 5000);
+             save[kSlot0 + 0x1E0 + 25] = 1;
+         })},
+        {"friendly_board", after_boot("clubroom_match_script.txt", 3710),
+         {{"friendly_board", 3490, room}, {"friendly_level", 3700, room}},
+         club(saved_first_visit, 3500, [](std::vector<char>& save) {
+             for (int f : {14, 14 + 1975, 1969, 1975, 3278}) set_flag(save, f);
+             save[kSlot0 + 0x1E0 + 25] = 1;
+         })},
+        {"room_type", after_boot("clubroom_room_type_script.txt"),
+         {{"room_type_signboard", 2335, room},
+          {"room_type_menu", 2450, room},
+          {"room_type_question", 2520, room},
+          {"room_type_old_room", 2890, room}},
+         club(free_room_visit, 5123, [](std::vector<char>& save) { set_flag(save, 3284); })},
+        {"journey", after_boot("clubroom_journey_script.txt"),
+         {{"journey_course", 3200, room}, {"journey_members", 3366, room}, {"journey_away", 3480, room}},
+         club(free_room_visit, 5123, [](std::vector<char>& save) { journey_club(save); })},
+        {"journey_end", after_boot("clubroom_journey_end_script.txt"),
+         {{"journey_end", 2690, room},
+          {"growth_results", 3890, room},
+          {"journey_again", 4690, room},
+          {"special_training", 5020, room},
+          {"special_training_game", 7300, {}},
+          {"journey_back", 9300, room},
+          {"journey_coach", 9770, room}},
+         [](const fs::path& dir) {
+             club(free_room_visit, 5123, [](std::vector<char>& save) { journey_club(save); })(dir);
+             if (::testing::Test::HasFatalFailure()) return;
+             club(after_boot("clubroom_journey_script.txt"), 3800)(dir);
+         },
+         "--clock \"2012-01-01 14:00:00\""},
+    };
+    return r;
+}
+
+// Every road of this build: the club room's are the normal build's only.
+const std::vector<Road>& roads() {
+    static const std::vector<Road> r = [] {
+        std::vector<Road> v = front_roads();
+        if (gametest::kDrawnRuns) v.insert(v.end(), room_roads().begin(), room_roads().end());
+        return v;
+    }();
     return r;
 }
 
@@ -248,6 +420,122 @@ std::string describe(const std::vector<Area>& cells) {
     return s.str();
 }
 
+// ---- The second rule: the draw log of the 4:3 run ----
+
+constexpr int kSettle = 3;  // frames a piece stands still to count as settled
+
+// One line of the game's draw log: "draw FRAME S|T LAYER PAGE X0 X1 Y0 Y1 ALPHA PART MESSAGE TEXT".
+struct Drawn {
+    int frame = 0;
+    char kind = 'S';  // S a sprite, T a text (its glyphs together)
+    int layer = 0, tex = 0;
+    float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    int alpha = 0;
+    std::string part;  // "FILE.ROW" of its layout part, "-" when not drawn from one
+    int message = -1;
+    std::string text;  // as the game holds it (Shift-JIS)
+    std::string screen;  // the screen whose frame it is (or whose frame it settles for)
+};
+
+std::vector<Drawn> read_draw_log(const std::string& out) {
+    std::vector<Drawn> v;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("draw ", 0) != 0) continue;
+        Drawn d;
+        char part[64] = {};
+        int used = 0;
+        if (std::sscanf(line.c_str(), "draw %d %c %d %d %f %f %f %f %d %63s %d%n", &d.frame, &d.kind, &d.layer, &d.tex, &d.x0,
+                        &d.x1, &d.y0, &d.y1, &d.alpha, part, &d.message, &used) != 11)
+            continue;
+        d.part = part;
+        if (size_t(used) < line.size()) d.text = line.substr(size_t(used) + 1);
+        v.push_back(d);
+    }
+    return v;
+}
+
+// A Shift-JIS text as UTF-8, for the report.
+std::string utf8(const std::string& sjis) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == iconv_t(-1)) return sjis;
+    std::string in = sjis, out(sjis.size() * 3 + 4, '\0');
+    char* ip = in.data();
+    char* op = out.data();
+    size_t il = in.size(), ol = out.size();
+    while (il > 0 && iconv(cd, &ip, &il, &op, &ol) == size_t(-1)) {
+        if (ol < 4) break;
+        *op++ = '?', ol--, ip++, il--;  // a byte the table lacks
+    }
+    iconv_close(cd);
+    out.resize(out.size() - ol);
+    return out;
+}
+
+// The pieces that stand at a screen's edge on purpose: on 4:3 they run past the picture and are
+// left out of the second rule, each for its reason.
+struct EdgePiece {
+    const char* name;
+    const char* why;
+    std::function<bool(const Drawn&)> is;
+};
+const std::vector<EdgePiece>& edge_pieces() {
+    static const std::vector<EdgePiece> v = {
+        {"backdrop", "a full-screen backdrop or bar laid 852 wide shows its middle 640 on 4:3",
+         [](const Drawn& d) { return d.kind == 'S' && d.x0 <= 0.5f && d.x1 >= 639.5f; }},
+        {"soft edge", "a sprite's clear margin: a rectangle past the edge by less than 3 pixels shows nothing there",
+         [](const Drawn& d) { return d.x0 > -3.0f && d.x1 < 643.0f; }},
+        {"training carousel", "the special training's carousel shows its neighbours half at both edges, as on 16:9",
+         [](const Drawn& d) { return d.screen == "special_training" && d.kind == 'S' && d.layer == 3842 && d.y0 > 190 && d.y1 < 275; }},
+    };
+    return v;
+}
+
+// Screens the check finds wrong that are being repaired apart: each must still fail (either rule);
+// once right, it is taken off the list.
+struct KnownWrong {
+    const char* screen;
+    const char* what;
+};
+const KnownWrong kKnownWrong[] = {
+    {"team_companions", "companions list: badges, marks, column lines and condition circles ~106 px right of their texts"},
+    {"team_companions_kick", "companions list: badges, marks, column lines and condition circles ~106 px right of their texts"},
+    {"team_list_status", "status view: the card and the posed player"},
+    {"scout_status", "scouting: the purchase question and its yes cut at the right edge"},
+    {"journey_members", "journey member screen: both panels outside the middle 640, the left one's texts cut"},
+};
+const KnownWrong* known_wrong(const std::string& screen) {
+    for (const KnownWrong& k : kKnownWrong)
+        if (screen == k.screen) return &k;
+    return nullptr;
+}
+
+// Every settled piece of the screen's frame on 4:3 that runs past the picture's left or right edge
+// (not fading to nothing, not a named edge piece), described.
+std::vector<std::string> cut_pieces(const std::vector<Drawn>& drawn, const Screen& s) {
+    std::vector<std::string> out;
+    for (const Drawn& d : drawn) {
+        if (d.frame != s.frame || d.alpha == 0 || d.x1 - d.x0 < 1.0f) continue;
+        Drawn named = d;
+        named.screen = s.name;
+        const bool left = d.x0 < -0.5f && d.x1 > 0.5f, right = d.x0 < 639.5f && d.x1 > 640.5f;
+        if (!left && !right) continue;
+        if (std::any_of(edge_pieces().begin(), edge_pieces().end(), [&](const EdgePiece& e) { return e.is(named); })) continue;
+        const bool settled = std::any_of(drawn.begin(), drawn.end(), [&](const Drawn& e) {
+            return e.frame == s.frame - kSettle && e.kind == d.kind && e.layer == d.layer && e.tex == d.tex &&
+                   std::fabs(e.x0 - d.x0) < 0.5f && std::fabs(e.x1 - d.x1) < 0.5f && std::fabs(e.y0 - d.y0) < 0.5f;
+        });
+        if (!settled) continue;
+        std::ostringstream m;
+        m << (d.kind == 'T' ? "text" : "sprite") << " on layer " << d.layer << " (page " << d.tex << ") x " << d.x0 << " to "
+          << d.x1 << ", y " << d.y0 << " to " << d.y1 << ", layout part " << d.part << ", message "
+          << (d.message >= 0 ? std::to_string(d.message) : std::string("-"));
+        if (d.kind == 'T') m << " \"" << utf8(d.text) << "\"";
+        out.push_back(m.str());
+    }
+    return out;
+}
+
 class ScreenShapes : public ::testing::TestWithParam<size_t> {};
 
 // The comparison itself on two small pictures: a text in the wide picture's middle that the 4:3
@@ -291,25 +579,43 @@ TEST(ScreenShapesCompare, FindsAPieceMissingOrMisplacedOnTheNarrowScreen) {
 TEST_P(ScreenShapes, TheNarrowScreenShowsTheMiddleOfTheWideOne) {
     const Road& road = roads()[GetParam()];
     const fs::path root = gametest::freshDir(std::string("scene_screen_shapes_") + road.name);
+    if (road.setup) {
+        fs::create_directories(root / "setup");
+        ASSERT_NO_FATAL_FAILURE(road.setup(root / "setup")) << road.name << ": its save";
+    }
     int frames = 0;
     for (const Screen& s : road.screens) frames = std::max(frames, s.frame + 1);
     std::vector<std::string> programs[2];
+    std::vector<Drawn> drawn;
     for (int wide = 0; wide < 2; wide++) {
         const fs::path dir = root / (wide ? "wide" : "narrow");
         fs::create_directories(dir);
+        if (road.setup) fs::copy(root / "setup" / "nand", dir / "nand", fs::copy_options::recursive);
         {
             std::ofstream s(dir / "script.txt");
             road.script(s);
         }
         std::string args = std::string(wide ? "--wide " : "") + "--trace --frames " + std::to_string(frames) +
-                           " --input script.txt --draw-shots-only";
-        for (const Screen& s : road.screens) args += " --shot " + std::to_string(s.frame) + ":" + s.name + ".png";
+                           " --input script.txt --draw-shots-only " + road.args;
+        for (const Screen& s : road.screens) {
+            args += " --shot " + std::to_string(s.frame) + ":" + s.name + ".png";
+            if (!wide) args += " --draw-log " + std::to_string(s.frame) + " --draw-log " + std::to_string(s.frame - kSettle);
+        }
         const gametest::GameRun r = gametest::runGame(dir, args);
         ASSERT_EQ(r.status, 0) << road.name << (wide ? " 16:9" : " 4:3") << "\n" << r.out;
-        for (size_t at = r.out.find("mchg start H:"); at != std::string::npos; at = r.out.find("mchg start H:", at + 1))
-            programs[wide].push_back(r.out.substr(at, r.out.find('\n', at) - at));
+        // the programs and the menus' blocks the road opens, in order
+        for (size_t at = r.out.find("m"); at != std::string::npos; at = r.out.find("m", at + 1))
+            for (const char* what : {"mchg start H:", "mcb open id="})
+                if (r.out.compare(at, std::strlen(what), what) == 0)
+                    programs[wide].push_back(r.out.substr(at, std::min(r.out.find(what[2] == 'h' ? " ---" : " ", at + std::strlen(what)), r.out.find('\n', at)) - at));
+        if (!wide) drawn = read_draw_log(r.out);
     }
-    ASSERT_EQ(programs[0], programs[1]) << road.name << ": the road takes other ways on the two shapes";
+    size_t same = 0;
+    while (same < programs[0].size() && same < programs[1].size() && programs[0][same] == programs[1][same]) same++;
+    ASSERT_EQ(programs[0], programs[1]) << road.name << ": the road takes other ways on the two shapes after its "
+                                        << (same > 0 ? programs[0][same - 1] : std::string("start")) << ": 4:3 "
+                                        << (same < programs[0].size() ? programs[0][same] : "ends") << ", 16:9 "
+                                        << (same < programs[1].size() ? programs[1][same] : "ends");
     const fs::path shots = fs::path(GAME_BINARY_DIR) / "shots";
     fs::create_directories(shots);
     for (const Screen& s : road.screens) {
@@ -318,9 +624,20 @@ TEST_P(ScreenShapes, TheNarrowScreenShowsTheMiddleOfTheWideOne) {
         std::string err;
         ASSERT_TRUE(read_grey(root / "narrow" / file, &narrow, &err)) << s.name << ": " << err;
         ASSERT_TRUE(read_grey(root / "wide" / file, &wide, &err)) << s.name << ": " << err;
+        std::string wrong;
         const std::vector<Area> cells = differing_cells(narrow, wide, s.edge);
-        EXPECT_TRUE(cells.empty()) << "screen " << s.name << " (road " << road.name << ", frame " << s.frame
-                                   << "): the 4:3 picture is not the wide one's middle: " << describe(cells);
+        if (!cells.empty()) wrong += "\n  the 4:3 picture is not the wide one's middle: " + describe(cells);
+        const std::vector<std::string> cut = cut_pieces(drawn, s);
+        EXPECT_FALSE(cut.empty() && std::none_of(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.frame == s.frame; }))
+            << "screen " << s.name << ": nothing in the draw log of frame " << s.frame;
+        for (const std::string& c : cut) wrong += "\n  cut by the 4:3 picture's edge: " + c;
+        const std::string where = "screen " + std::string(s.name) + " (road " + road.name + ", frame " + std::to_string(s.frame) + ")";
+        if (const KnownWrong* k = known_wrong(s.name)) {
+            EXPECT_FALSE(wrong.empty()) << where << " is right on both rules now: remove it from kKnownWrong (" << k->what << ")";
+            if (!wrong.empty()) std::printf("known wrong: %s, %s:%s\n", where.c_str(), k->what, wrong.c_str());
+        } else {
+            EXPECT_TRUE(wrong.empty()) << where << ":" << wrong;
+        }
         std::error_code ec;
         for (const char* shape : {"narrow", "wide"})
             fs::copy_file(root / shape / file,
@@ -333,4 +650,5 @@ TEST_P(ScreenShapes, TheNarrowScreenShowsTheMiddleOfTheWideOne) {
 INSTANTIATE_TEST_SUITE_P(Roads, ScreenShapes, ::testing::Range<size_t>(0, roads().size()),
                          [](const ::testing::TestParamInfo<size_t>& i) { return std::string(roads()[i.param].name); });
 
+}  // namespace screen_shapes
 }  // namespace
