@@ -10,8 +10,10 @@
 // A second rule needs no wide picture: on 4:3, each sprite and text the game queues for a screen's
 // frame (the game's draw log) that stands at the same place three frames earlier (settled, not
 // sliding) must not run past the 640-pixel picture's left or right edge; the few that stand there
-// on purpose are named in kEdgePieces. Screens known to be wrong are listed in kKnownWrong: they
-// must still fail, and a fixed one asks to be taken off the list.
+// on purpose are named in edge_pieces(). Screens known to be wrong are listed in kKnownWrong: they
+// must still fail, and a fixed one asks to be taken off the list. The scripts move the room's
+// pointer in screen pixels, so a road through the room ends where the pointer would take it
+// another way on 4:3 (the way the two runs take, programs and menu blocks, must be one).
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -243,6 +245,22 @@ const std::vector<Road>& room_roads() {
          club(saved_first_visit, 3500, [](std::vector<char>& save) {
              for (int kind = 0; kind < 3; kind++) set_player_flag(save, 20, kind);
          })},
+        {"team_custom",
+         [](std::ostream& s) {
+             copy_file(s, "scene/tests/boot_script.txt");
+             std::ifstream team(std::string(GAME_SOURCE_DIR) + "/scene/tests/clubroom_team_script.txt");
+             for (std::string line; std::getline(team, line) && line.rfind("# the hub", 0) != 0;) s << line << "\n";
+             copy_file(s, "scene/tests/clubroom_custom_script.txt");
+             s << "4200 0 RIGHT\n4202 0 -\n4230 0 A\n4232 0 -\n";
+         },
+         {{"custom_menu", 2950, room},
+          {"custom_name", 3045, room},
+          {"custom_numbers", 3330, room},
+          {"custom_swap", 3480, room},
+          {"custom_dial", 3540, room},
+          {"custom_uniform", 3930, room},
+          {"custom_emblem", 4280, room}},
+         club(saved_first_visit, 3500)},
         {"points", after_boot("clubroom_points_script.txt"),
          {{"scout_notice", 2700, room},
           {"scout_status", 2840, room},
@@ -288,6 +306,7 @@ const std::vector<Road>& room_roads() {
           {"journey_again", 4690, room},
           {"special_training", 5020, room},
           {"special_training_game", 7300, {}},
+          {"special_training_play", 7600, {}},
           {"journey_back", 9300, room},
           {"journey_coach", 9770, room}},
          [](const fs::path& dir) {
@@ -574,6 +593,32 @@ TEST(ScreenShapesCompare, FindsAPieceMissingOrMisplacedOnTheNarrowScreen) {
     Grey outer = blank(640);
     block(outer, kLayoutW, 20);
     EXPECT_TRUE(differing_cells(blank(640), outer, {}).empty()) << "units 0-106 are not on a 4:3 screen";
+}
+
+// The second rule on a hand-made draw log: a settled sprite past the right edge and a settled text
+// past the left one are named with their part and message; the same pieces sliding (elsewhere three
+// frames before), a backdrop over the whole picture and pieces inside it are not.
+TEST(ScreenShapesCut, ASettledPieceRunningPastAnEdgeIsNamed) {
+    const std::string log =
+        "draw 97 S 3850 12 600.0 700.0 10.0 40.0 128 30500.20 -1 \n"
+        "draw 100 S 3850 12 600.0 700.0 10.0 40.0 128 30500.20 -1 \n"
+        "draw 97 T 3851 2 -40.0 90.0 50.0 70.0 128 - 305 \x83\x4e\n"
+        "draw 100 T 3851 2 -40.0 90.0 50.0 70.0 128 - 305 \x83\x4e\n"
+        "draw 97 S 3852 13 500.0 680.0 100.0 140.0 128 - -1 \n"
+        "draw 100 S 3852 13 560.0 740.0 100.0 140.0 128 - -1 \n"
+        "draw 97 S 1 5 -106.0 746.0 0.0 480.0 128 - -1 \n"
+        "draw 100 S 1 5 -106.0 746.0 0.0 480.0 128 - -1 \n"
+        "draw 97 S 3853 14 100.0 300.0 0.0 40.0 128 - -1 \n"
+        "draw 100 S 3853 14 100.0 300.0 0.0 40.0 128 - -1 \n"
+        "draw 100 S 3854 14 650.0 700.0 0.0 40.0 0 - -1 \n";
+    const std::vector<Drawn> drawn = read_draw_log(log);
+    ASSERT_EQ(drawn.size(), 11u);
+    const std::vector<std::string> cut = cut_pieces(drawn, {"sample", 100, {}});
+    ASSERT_EQ(cut.size(), 2u) << ::testing::PrintToString(cut);
+    EXPECT_NE(cut[0].find("sprite on layer 3850 (page 12) x 600 to 700"), std::string::npos) << cut[0];
+    EXPECT_NE(cut[0].find("layout part 30500.20"), std::string::npos) << cut[0];
+    EXPECT_NE(cut[1].find("text on layer 3851"), std::string::npos) << cut[1];
+    EXPECT_NE(cut[1].find("message 305 \"\u30af\""), std::string::npos) << cut[1];
 }
 
 TEST_P(ScreenShapes, TheNarrowScreenShowsTheMiddleOfTheWideOne) {
