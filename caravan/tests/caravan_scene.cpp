@@ -62,6 +62,7 @@
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
 #include "ui/StatusWindow.h"
+#include "ui/tests/shape_cut.h"
 
 namespace {
 
@@ -119,6 +120,25 @@ void frame_shot(const std::string& name) {
     fs::copy_file(newest, shots / name, fs::copy_options::overwrite_existing);
     fs::remove_all(dir);
     g_shot_texts = sink.texts();
+    // the shape check's second rule on a 4:3 picture: nothing the screen shows runs past its edges
+    const std::string tail = "_4x3.png";
+    if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+        std::vector<shapecut::Drawn> drawn;
+        for (const fronttest::QueuedSprite& q : g_shot_sprites) {
+            shapecut::Drawn d;
+            d.layer = q.layer, d.tex = q.tex, d.alpha = int(q.col >> 24), d.part = "-";
+            d.x0 = std::min(q.x0, q.x1), d.x1 = std::max(q.x0, q.x1), d.y0 = std::min(q.y0, q.y1), d.y1 = std::max(q.y0, q.y1);
+            drawn.push_back(d);
+        }
+        const std::string screen = name.substr(0, name.size() - tail.size());
+        EXPECT_FALSE(drawn.empty()) << "screen " << screen << ": no sprite read from its frame";
+        std::string wrong;
+        for (const std::string& c : shapecut::cut_pieces(drawn, screen, 0, false)) wrong += "\n  cut by the 4:3 picture's edge: " + c;
+        if (const shapecut::KnownWrong* k = shapecut::known_wrong(screen))
+            EXPECT_FALSE(wrong.empty()) << "screen " << screen << " is right now: remove it from kKnownWrong (" << k->what << ")";
+        else
+            EXPECT_TRUE(wrong.empty()) << "screen " << screen << ":" << wrong;
+    }
 }
 
 // The roster panel in picture NAME as a person sees it. With `cursor` (the panel shows its cursor by

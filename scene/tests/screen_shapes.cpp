@@ -15,7 +15,6 @@
 // pointer in screen pixels, so a road through the room ends where the pointer would take it
 // another way on 4:3 (the way the two runs take, programs and menu blocks, must be one).
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "library/tests/game_run.h"
+#include "ui/tests/shape_cut.h"
 #include "platform/endian.h"
 #include "platform/testing/test_tree.h"
 #include "tools/lib/png_io.h"
@@ -146,6 +146,9 @@ const Area kRoomIconsL = {106, 60, 200, 380}, kRoomIconsR = {636, 60, 746, 380};
 // and the pointer (a balloon with it) stands at a place of the screen, not of the layout; such a
 // screen is held to the second rule alone.
 const std::vector<Area> kLiveRoom = {{0, 0, kLayoutW, 480}};
+// A player's status card, 6 pixels inside the picture's left edge on both shapes, and the posed
+// player beside it (the room's 3D scene in each shape's projection).
+const std::vector<Area> kStatusCard = {kTitle, {106, 30, 520, 440}, {520, 60, 746, 440}};
 
 const std::vector<Road>& front_roads() {
     static const std::vector<Road> r = {
@@ -238,7 +241,7 @@ const std::vector<Road>& room_roads() {
           {"team_organize_swapped", 3390, {kTitle, kLongHelp}},
           {"team_companions", 3635, room},
           {"team_companions_kick", 3690, room},
-          {"team_list_status", 3890, room},
+          {"team_list_status", 3890, kStatusCard},
           {"team_export", 4440, room},
           {"team_posed", 4890, kLiveRoom},
           {"team_posed_turned", 4990, kLiveRoom}},
@@ -439,121 +442,12 @@ std::string describe(const std::vector<Area>& cells) {
     return s.str();
 }
 
-// ---- The second rule: the draw log of the 4:3 run ----
-
-constexpr int kSettle = 3;  // frames a piece stands still to count as settled
-
-// One line of the game's draw log: "draw FRAME S|T LAYER PAGE X0 X1 Y0 Y1 ALPHA PART MESSAGE TEXT".
-struct Drawn {
-    int frame = 0;
-    char kind = 'S';  // S a sprite, T a text (its glyphs together)
-    int layer = 0, tex = 0;
-    float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    int alpha = 0;
-    std::string part;  // "FILE.ROW" of its layout part, "-" when not drawn from one
-    int message = -1;
-    std::string text;  // as the game holds it (Shift-JIS)
-    std::string screen;  // the screen whose frame it is (or whose frame it settles for)
-};
-
-std::vector<Drawn> read_draw_log(const std::string& out) {
-    std::vector<Drawn> v;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("draw ", 0) != 0) continue;
-        Drawn d;
-        char part[64] = {};
-        int used = 0;
-        if (std::sscanf(line.c_str(), "draw %d %c %d %d %f %f %f %f %d %63s %d%n", &d.frame, &d.kind, &d.layer, &d.tex, &d.x0,
-                        &d.x1, &d.y0, &d.y1, &d.alpha, part, &d.message, &used) != 11)
-            continue;
-        d.part = part;
-        if (size_t(used) < line.size()) d.text = line.substr(size_t(used) + 1);
-        v.push_back(d);
-    }
-    return v;
-}
-
-// A Shift-JIS text as UTF-8, for the report.
-std::string utf8(const std::string& sjis) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == iconv_t(-1)) return sjis;
-    std::string in = sjis, out(sjis.size() * 3 + 4, '\0');
-    char* ip = in.data();
-    char* op = out.data();
-    size_t il = in.size(), ol = out.size();
-    while (il > 0 && iconv(cd, &ip, &il, &op, &ol) == size_t(-1)) {
-        if (ol < 4) break;
-        *op++ = '?', ol--, ip++, il--;  // a byte the table lacks
-    }
-    iconv_close(cd);
-    out.resize(out.size() - ol);
-    return out;
-}
-
-// The pieces that stand at a screen's edge on purpose: on 4:3 they run past the picture and are
-// left out of the second rule, each for its reason.
-struct EdgePiece {
-    const char* name;
-    const char* why;
-    std::function<bool(const Drawn&)> is;
-};
-const std::vector<EdgePiece>& edge_pieces() {
-    static const std::vector<EdgePiece> v = {
-        {"backdrop", "a full-screen backdrop or bar laid 852 wide shows its middle 640 on 4:3",
-         [](const Drawn& d) { return d.kind == 'S' && d.x0 <= 0.5f && d.x1 >= 639.5f; }},
-        {"soft edge", "a sprite's clear margin: a rectangle past the edge by less than 3 pixels shows nothing there",
-         [](const Drawn& d) { return d.x0 > -3.0f && d.x1 < 643.0f; }},
-        {"training carousel", "the special training's carousel shows its neighbours half at both edges, as on 16:9",
-         [](const Drawn& d) { return d.screen == "special_training" && d.kind == 'S' && d.layer == 3842 && d.y0 > 190 && d.y1 < 275; }},
-    };
-    return v;
-}
-
-// Screens the check finds wrong that are being repaired apart: each must still fail (either rule);
-// once right, it is taken off the list.
-struct KnownWrong {
-    const char* screen;
-    const char* what;
-};
-const KnownWrong kKnownWrong[] = {
-    {"team_companions", "companions list: badges, marks, column lines and condition circles ~106 px right of their texts"},
-    {"team_companions_kick", "companions list: badges, marks, column lines and condition circles ~106 px right of their texts"},
-    {"team_list_status", "status view: the card and the posed player"},
-    {"scout_status", "scouting: the purchase question and its yes cut at the right edge"},
-    {"journey_members", "journey member screen: both panels outside the middle 640, the left one's texts cut"},
-};
-const KnownWrong* known_wrong(const std::string& screen) {
-    for (const KnownWrong& k : kKnownWrong)
-        if (screen == k.screen) return &k;
-    return nullptr;
-}
-
-// Every settled piece of the screen's frame on 4:3 that runs past the picture's left or right edge
-// (not fading to nothing, not a named edge piece), described.
-std::vector<std::string> cut_pieces(const std::vector<Drawn>& drawn, const Screen& s) {
-    std::vector<std::string> out;
-    for (const Drawn& d : drawn) {
-        if (d.frame != s.frame || d.alpha == 0 || d.x1 - d.x0 < 1.0f) continue;
-        Drawn named = d;
-        named.screen = s.name;
-        const bool left = d.x0 < -0.5f && d.x1 > 0.5f, right = d.x0 < 639.5f && d.x1 > 640.5f;
-        if (!left && !right) continue;
-        if (std::any_of(edge_pieces().begin(), edge_pieces().end(), [&](const EdgePiece& e) { return e.is(named); })) continue;
-        const bool settled = std::any_of(drawn.begin(), drawn.end(), [&](const Drawn& e) {
-            return e.frame == s.frame - kSettle && e.kind == d.kind && e.layer == d.layer && e.tex == d.tex &&
-                   std::fabs(e.x0 - d.x0) < 0.5f && std::fabs(e.x1 - d.x1) < 0.5f && std::fabs(e.y0 - d.y0) < 0.5f;
-        });
-        if (!settled) continue;
-        std::ostringstream m;
-        m << (d.kind == 'T' ? "text" : "sprite") << " on layer " << d.layer << " (page " << d.tex << ") x " << d.x0 << " to "
-          << d.x1 << ", y " << d.y0 << " to " << d.y1 << ", layout part " << d.part << ", message "
-          << (d.message >= 0 ? std::to_string(d.message) : std::string("-"));
-        if (d.kind == 'T') m << " \"" << utf8(d.text) << "\"";
-        out.push_back(m.str());
-    }
-    return out;
-}
+using shapecut::cut_pieces;
+using shapecut::Drawn;
+using shapecut::known_wrong;
+using shapecut::KnownWrong;
+using shapecut::kSettle;
+using shapecut::read_draw_log;
 
 class ScreenShapes : public ::testing::TestWithParam<size_t> {};
 
@@ -613,7 +507,7 @@ TEST(ScreenShapesCut, ASettledPieceRunningPastAnEdgeIsNamed) {
         "draw 100 S 3854 14 650.0 700.0 0.0 40.0 0 - -1 \n";
     const std::vector<Drawn> drawn = read_draw_log(log);
     ASSERT_EQ(drawn.size(), 11u);
-    const std::vector<std::string> cut = cut_pieces(drawn, {"sample", 100, {}});
+    const std::vector<std::string> cut = cut_pieces(drawn, "sample", 100);
     ASSERT_EQ(cut.size(), 2u) << ::testing::PrintToString(cut);
     EXPECT_NE(cut[0].find("sprite on layer 3850 (page 12) x 600 to 700"), std::string::npos) << cut[0];
     EXPECT_NE(cut[0].find("layout part 30500.20"), std::string::npos) << cut[0];
@@ -672,7 +566,7 @@ TEST_P(ScreenShapes, TheNarrowScreenShowsTheMiddleOfTheWideOne) {
         std::string wrong;
         const std::vector<Area> cells = differing_cells(narrow, wide, s.edge);
         if (!cells.empty()) wrong += "\n  the 4:3 picture is not the wide one's middle: " + describe(cells);
-        const std::vector<std::string> cut = cut_pieces(drawn, s);
+        const std::vector<std::string> cut = cut_pieces(drawn, s.name, s.frame);
         EXPECT_FALSE(cut.empty() && std::none_of(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.frame == s.frame; }))
             << "screen " << s.name << ": nothing in the draw log of frame " << s.frame;
         for (const std::string& c : cut) wrong += "\n  cut by the 4:3 picture's edge: " + c;
