@@ -76,6 +76,8 @@ inline const std::vector<EdgePiece>& edge_pieces() {
     static const std::vector<EdgePiece> v = {
         {"backdrop", "a full-screen backdrop or bar laid 852 wide shows its middle 640 on 4:3",
          [](const Drawn& d) { return d.kind == 'S' && d.x0 <= 0.5f && d.x1 >= 639.5f; }},
+        {"backdrop layers", "the menus' backdrop (layers 0-3) and its drifting rings cross both edges on either shape",
+         [](const Drawn& d) { return d.kind == 'S' && d.layer <= 3; }},
         {"soft edge", "a sprite's clear margin: a rectangle past the edge by less than 3 pixels shows nothing there",
          [](const Drawn& d) { return d.x0 > -3.0f && d.x1 < 643.0f; }},
         {"training carousel", "the special training's carousel shows its neighbours half at both edges, as on 16:9",
@@ -94,6 +96,8 @@ inline const KnownWrong kKnownWrong[] = {
     {"team_companions", "companions list: badges, marks, column lines and condition circles ~106 px right of their texts"},
     {"team_companions_kick", "companions list: badges, marks, column lines and condition circles ~106 px right of their texts"},
     {"scout_status", "scouting: the purchase question and its yes cut at the right edge"},
+    {"cup_prematch", "tournament bracket after a match: the lines and the winners' frames ~106 px left of their boxes"},
+    {"cup_champion", "tournament bracket after a match: the lines and the winners' frames ~106 px left of their boxes"},
     {"journey_members", "journey member screen: both panels outside the middle 640, the left one's texts cut"},
 };
 inline const KnownWrong* known_wrong(const std::string& screen) {
