@@ -62,7 +62,7 @@
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
 #include "ui/StatusWindow.h"
-#include "ui/tests/shape_cut.h"
+#include "scene/tests/cut_frame.h"
 
 namespace {
 
@@ -123,21 +123,7 @@ void frame_shot(const std::string& name) {
     // the shape check's second rule on a 4:3 picture: nothing the screen shows runs past its edges
     const std::string tail = "_4x3.png";
     if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
-        std::vector<shapecut::Drawn> drawn;
-        for (const fronttest::QueuedSprite& q : g_shot_sprites) {
-            shapecut::Drawn d;
-            d.layer = q.layer, d.tex = q.tex, d.alpha = int(q.col >> 24), d.part = "-";
-            d.x0 = std::min(q.x0, q.x1), d.x1 = std::max(q.x0, q.x1), d.y0 = std::min(q.y0, q.y1), d.y1 = std::max(q.y0, q.y1);
-            drawn.push_back(d);
-        }
-        const std::string screen = name.substr(0, name.size() - tail.size());
-        EXPECT_FALSE(drawn.empty()) << "screen " << screen << ": no sprite read from its frame";
-        std::string wrong;
-        for (const std::string& c : shapecut::cut_pieces(drawn, screen, 0, false)) wrong += "\n  cut by the 4:3 picture's edge: " + c;
-        if (const shapecut::KnownWrong* k = shapecut::known_wrong(screen))
-            EXPECT_FALSE(wrong.empty()) << "screen " << screen << " is right now: remove it from kKnownWrong (" << k->what << ")";
-        else
-            EXPECT_TRUE(wrong.empty()) << "screen " << screen << ":" << wrong;
+        fronttest::expectNothingCut(name.substr(0, name.size() - tail.size()), g_shot_sprites);
     }
 }
 

@@ -23,8 +23,8 @@
 #include "platform/testing/test_tree.h"
 #include "scene/mapsys.h"
 #include "app/data.h"
+#include "scene/tests/cut_frame.h"
 #include "scene/tests/front_testing.h"
-#include "ui/tests/shape_cut.h"
 
 namespace progtest {
 
@@ -122,7 +122,7 @@ public:
             wiiSetWideMode(wide);
             frame(none);
             disctest::endSprites();
-            if (!wide) expectNothingCut(name);
+            if (!wide) fronttest::expectNothingCut(name, fronttest::FrameSink::sprites());
             int w = 0, h = 0;
             std::vector<u8> rgb = libtest::renderRGB(w, h);
             const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
@@ -130,25 +130,6 @@ public:
             EXPECT_TRUE(hostWritePng((dir / (std::string(name) + (wide ? "_wide.png" : "_43.png"))).string(), rgb.data(), w, h));
         }
         wiiSetWideMode(1);
-    }
-
-    // The shape check's second rule on the 4:3 frame just queued: no sprite runs past the picture's
-    // left or right edge (but the pieces standing there on purpose and the known-wrong screens).
-    static void expectNothingCut(const std::string& screen) {
-        std::vector<shapecut::Drawn> drawn;
-        for (const fronttest::QueuedSprite& q : fronttest::FrameSink::sprites()) {
-            shapecut::Drawn d;
-            d.layer = q.layer, d.tex = q.tex, d.alpha = int(q.col >> 24), d.part = "-";
-            d.x0 = std::min(q.x0, q.x1), d.x1 = std::max(q.x0, q.x1), d.y0 = std::min(q.y0, q.y1), d.y1 = std::max(q.y0, q.y1);
-            drawn.push_back(d);
-        }
-        EXPECT_FALSE(drawn.empty()) << "screen " << screen << ": no sprite read from its frame";
-        std::string wrong;
-        for (const std::string& c : shapecut::cut_pieces(drawn, screen, 0, false)) wrong += "\n  cut by the 4:3 picture's edge: " + c;
-        if (const shapecut::KnownWrong* k = shapecut::known_wrong(screen))
-            EXPECT_FALSE(wrong.empty()) << "screen " << screen << " is right now: remove it from kKnownWrong (" << k->what << ")";
-        else
-            EXPECT_TRUE(wrong.empty()) << "screen " << screen << ":" << wrong;
     }
 
 private:
