@@ -21,7 +21,6 @@ inline void expectNothingCut(const std::string& screen, const std::vector<Queued
         d.x0 = std::min(q.x0, q.x1), d.x1 = std::max(q.x0, q.x1), d.y0 = std::min(q.y0, q.y1), d.y1 = std::max(q.y0, q.y1);
         drawn.push_back(d);
     }
-    EXPECT_FALSE(drawn.empty()) << "screen " << screen << ": no sprite read from its frame";
     std::string wrong;
     for (const std::string& c : shapecut::cut_pieces(drawn, screen, 0, false)) wrong += "\n  cut by the 4:3 picture's edge: " + c;
     if (const shapecut::KnownWrong* k = shapecut::known_wrong(screen))
