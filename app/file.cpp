@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/debug.h"
+#include "app/draw_log.h"
 #include "app/mess.h"
 #include "app/work.h"
 #include "library/klv_debug.h"
@@ -313,6 +314,7 @@ STRUC_LAYOUT* LOLoad(int flab, u32* rows) {
         if (at + 28 <= size) swap32(blk + at + 24);
     }
     if (rows != nullptr) *rows = size < 8 ? 0 : (size - 8) / 28;
+    drawLogLayout(reinterpret_cast<STRUC_LAYOUT*>(blk + 8), size < 8 ? 0 : (size - 8) / 28, flab);
     return reinterpret_cast<STRUC_LAYOUT*>(blk + 8);
 }
 

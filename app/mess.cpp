@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/debug.h"
+#include "app/draw_log.h"
 #include "app/file.h"
 #include "app/mchg.h"
 #include "app/nc6uty_sprt.h"
@@ -74,6 +75,7 @@ const char* MESSGet(int t, int n) {
         u32 b = klvAddr(mess_tbl.blk[t]);
         if (a < b || a - b >= mess_tbl.blk_size[t]) return "";
     }
+    drawLogFetched(t, n, klvPtr<const char>(a));
     return klvPtr<const char>(a);
 }
 
@@ -737,6 +739,7 @@ const char* disp_rubi(const char* text, int baseWidth, int x, int y, int palette
 }
 
 int disp_zenf(const char* text, int x, int y, int scale) {
+    const DrawLogText logged(text, x);
     s8 mode_before = zen_wk.mode;
     zc = ZenCtx{};
     zc.p = text ? text : "";
@@ -850,6 +853,7 @@ void DispText(const char* text, int layer, const PRIM_SPR* sp, int dx, int dy, i
 }
 
 void DispText(int message, int layer, const PRIM_SPR* sp, int dx, int dy, int flags, int scale) {
+    const DrawLogMessage logged(message);
     char buf[1024];
     // Special-move names come from the move tables, which are not part of the resident messages.
     build(buf, sizeof buf, false, flags & 0x8, (flags & 0x10) ? "" : MESSGet(1, message));
@@ -857,11 +861,13 @@ void DispText(int message, int layer, const PRIM_SPR* sp, int dx, int dy, int fl
 }
 
 void DispText(const char* text, int layer, const STRUC_LAYOUT* l, int dx, int dy, int flags, int scale) {
+    const DrawLogPart logged(l);
     // The box is the layout's rectangle (x, y and its width), not the mirrored display size.
     box_text(text, layer, l->x, l->y, l->x + l->w, dx, dy, flags, scale);
 }
 
 void DispText(int message, int layer, const STRUC_LAYOUT* l, int dx, int dy, int flags, int scale) {
+    const DrawLogMessage logged(message);
     char buf[1024];
     build(buf, sizeof buf, false, flags & 0x8, (flags & 0x10) ? "" : MESSGet(1, message));
     DispText(buf, layer, l, dx, dy, flags, scale);
@@ -872,6 +878,7 @@ void DispMenuText(const char* text, int layer, const PRIM_SPR* sp, bool selected
 }
 
 void DispMenuText(int message, int layer, const PRIM_SPR* sp, bool selected, int scale) {
+    const DrawLogMessage logged(message);
     char buf[1024];
     build(buf, sizeof buf, true, !selected, MESSGet(1, message));
     DispText(buf, layer, sp, 0, 0, selected ? 0 : 0x8, scale);

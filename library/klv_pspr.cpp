@@ -1,5 +1,6 @@
 // 2D sprites, polygons and lines: queued as packets, drawn by the drawing order table.
 #include "library/klv_pspr.h"
+#include "library/klv_sprt_capture.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -117,6 +118,8 @@ ENTRY_INFO* info_of(OT_TAG* tag) { return klvPtr<ENTRY_INFO>(tag->payload); }
 
 } // namespace
 
+void (*klv_sprt_capture)(int layer, const ENTRY_INFO& info, const ENTRY_PRM& prm) = nullptr;
+
 void klvSetSprt(PRIM_SPR* spr) {
     // 1. Room.
     if (pkt_room() < SPR_ROOM) return;
@@ -134,6 +137,7 @@ void klvSetSprt(PRIM_SPR* spr) {
     // 5. Fill.
     set_prm_info(info, spr);
     set_entry_prm(prm, spr, info);
+    if (klv_sprt_capture) klv_sprt_capture(spr->layer, *info, *prm);
 }
 
 void klvSetSprtM(PRIM_SPR* spr) {
@@ -162,6 +166,7 @@ void klvSetSprtM(PRIM_SPR* spr) {
     if (klvAddr(klvsys.pkt_ptr) != g_spb.next || pkt_room() < sizeof(ENTRY_PRM)) return;
     ENTRY_INFO* info = info_of(g_spb.pkt);
     set_entry_prm(klvPtr<ENTRY_PRM>(g_spb.next), spr, info);
+    if (klv_sprt_capture) klv_sprt_capture(spr->layer, *info, *klvPtr<ENTRY_PRM>(g_spb.next));
     info->count++;
     g_spb.count++;
     g_spb.next += sizeof(ENTRY_PRM);

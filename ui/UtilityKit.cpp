@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/draw_log.h"
 #include "app/file.h"
 #include "app/nc6uty_sprt.h"
 #include "app/work.h"
@@ -255,6 +256,7 @@ bool getScreenPosTo3DMdlPosField(colli::_Vec3D* out, f32 sx, f32 sy) {
 void drawSpriteByLot(PRIM_SPR* prim, const STRUC_LAYOUT* lot, long tex, long ot, f32 dx, f32 dy, bool inset,
                      unsigned short attr) {
     if (lot == nullptr) return;
+    const DrawLogPart logged(lot);
     PRIM_SPR p = blank(ot, lot->col, tex, u32(attr) | 0x2020u);
     const int w = lot->dw, h = lot->dh;
     int x = int(f32(lot->x) + dx), y = int(f32(lot->y) + dy);

@@ -63,6 +63,7 @@
 #include "ui/HelpBar.h"
 #include "ui/SprAnim.h"
 #include "ui/StatusWindow.h"
+#include "scene/tests/cut_frame.h"
 
 namespace {
 
@@ -120,6 +121,11 @@ void frame_shot(const std::string& name) {
     fs::copy_file(newest, shots / name, fs::copy_options::overwrite_existing);
     fs::remove_all(dir);
     g_shot_texts = sink.texts();
+    // the shape check's second rule on a 4:3 picture: nothing the screen shows runs past its edges
+    const std::string tail = "_4x3.png";
+    if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+        fronttest::expectNothingCut(name.substr(0, name.size() - tail.size()), g_shot_sprites);
+    }
 }
 
 // The roster panel in picture NAME as a person sees it. With `cursor` (the panel shows its cursor by

@@ -1,5 +1,6 @@
 // The command line of `game`: one table, one line per option.
 #include "platform/host/options.h"
+#include "platform/host/draw_log_frames.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +111,15 @@ const char* outputFile(const char* option, const std::string& file, std::string*
 
 // Controllers given to --match-pad by this command line.
 unsigned padsGiven;
+
+std::vector<int> drawLogFrames;
+
+const char* optDrawLog(HostOptions&, const char* a) {
+    long long f;
+    if (!parseInt(a, 0, 0x7FFFFFFF, &f)) return "--draw-log needs a frame number";
+    drawLogFrames.push_back(int(f));
+    return nullptr;
+}
 
 const char* optShot(HostOptions& o, const char* a) {
     const char* colon = std::strchr(a, ':');
@@ -385,6 +395,7 @@ const OptionDef table[] = {
     {"--state-hash", "FILE", "with --match: write a hash of the match state per match frame (\"F HASH\") to FILE; with --online-match, per executed lock-step frame (\"RELATIVE-FRAME HASH\")", optStateHash},
     {"--no-render", nullptr, "the graphics processor draws nothing and nothing is presented (world matrices still move; hair, capes and the nets' strips, only seen, are left)", [](HostOptions& o, const char*) -> const char* { o.noRender = true; return nullptr; }},
     {"--draw-shots-only", nullptr, "with --shot: draw only the few frames before each screenshot, the others as --no-render (a cheap run with its pictures)", [](HostOptions& o, const char*) -> const char* { o.drawShotsOnly = true; return nullptr; }},
+    {"--draw-log", "FRAME", "print each sprite and text queued for FRAME (\"draw FRAME S|T LAYER PAGE X0 X1 Y0 Y1 ALPHA PART MESSAGE TEXT\"), drawn or not (repeatable)", optDrawLog, true},
     {"--post-effect", "blur|crossfade|defocus|bloom|dof", "keep one full-screen post-effect installed over the run (debug)", optPostEffect},
     {"--trace-pads", nullptr, "print the pad words of every frame", [](HostOptions& o, const char*) -> const char* { o.tracePads = true; return nullptr; }},
     {"--help-keys", nullptr, "the key map of live input", [](HostOptions&, const char*) -> const char* { std::fputs(hostInputKeyHelp().c_str(), stdout); listed(); }},
@@ -467,6 +478,8 @@ std::string hostShownWord(const std::string& word, size_t max) {
 const char* const hostLangCodes[10] = {"ja", "en", "de", "fr", "es", "it", "nl", "zh-hans", "zh-hant", "ko"};
 
 HostOptions& hostOptions() { return options; }
+
+const std::vector<int>& hostDrawLogFrames() { return drawLogFrames; }
 
 bool hostDrawsFrame(int frame) {
     const HostOptions& o = hostOptions();

@@ -9,6 +9,7 @@
 #include "menu/MenuTeamSelectQX.h"
 #include "menu/MenuTeamSelectQX_local.h"
 #include "platform/host/present.h"
+#include "scene/tests/cut_frame.h"
 #include "scene/tests/exhibition_testing.h"
 #include "ui/Popup.h"
 #include "ui/TitleBar.h"
@@ -70,6 +71,7 @@ protected:
     }
     static void shot(const char* name) {
         disctest::endSprites();
+        if (!klvwk.wide) fronttest::expectNothingCutInShot(name);
         int w = 0, h = 0;
         std::vector<u8> rgb = libtest::renderRGB(w, h);
         const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";

@@ -32,6 +32,7 @@
 #include "app/sound.h"
 #include "library/wii_sound.h"
 #include "scene/Minigame.h"
+#include "scene/tests/cut_frame.h"
 #include "scene/tests/exhibition_testing.h"
 #include "training/tests/game_fixture.h"
 #include "training/training.h"
@@ -184,6 +185,7 @@ protected:
     // scene3D: the frame's order, the 3D scene between the back layers and the rest
     static void shot(const char* name, bool scene3D = false) {
         disctest::endSprites();
+        if (!klvwk.wide) fronttest::expectNothingCutInShot(name);
         if (scene3D) klvCalCamMat();
         int w = 0, h = 0;
         std::vector<u8> rgb = scene3D ? libtest::renderFrameRGB(w, h, true) : libtest::renderRGB(w, h);

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/testing/test_tree.h"
 #include "scene/mapsys.h"
 #include "app/data.h"
+#include "scene/tests/cut_frame.h"
 #include "scene/tests/front_testing.h"
 
 namespace progtest {
@@ -120,6 +122,7 @@ public:
             wiiSetWideMode(wide);
             frame(none);
             disctest::endSprites();
+            if (!wide) fronttest::expectNothingCut(name, fronttest::FrameSink::sprites());
             int w = 0, h = 0;
             std::vector<u8> rgb = libtest::renderRGB(w, h);
             const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";

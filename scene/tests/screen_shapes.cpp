@@ -6,23 +6,36 @@
 // (a title plate, the pointer's reach) stand elsewhere on purpose; each screen's row names them. A
 // screen that differs fails with its name, the cells that differ in layout units and its two
 // pictures kept in build/shots/shape_NAME_43.png and _wide.png.
+//
+// A second rule needs no wide picture: on 4:3, each sprite and text the game queues for a screen's
+// frame (the game's draw log) that stands at the same place three frames earlier (settled, not
+// sliding) must not run past the 640-pixel picture's left or right edge; the few that stand there
+// on purpose are named in edge_pieces(). Screens known to be wrong are listed in kKnownWrong: they
+// must still fail, and a fixed one asks to be taken off the list. The scripts move the room's
+// pointer in screen pixels, so a road through the room ends where the pointer would take it
+// another way on 4:3 (the way the two runs take, programs and menu blocks, must be one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "library/tests/game_run.h"
+#include "ui/tests/shape_cut.h"
+#include "platform/endian.h"
 #include "platform/testing/test_tree.h"
 #include "tools/lib/png_io.h"
 
 namespace {
+namespace screen_shapes {
 
 namespace fs = std::filesystem;
 
@@ -43,6 +56,9 @@ struct Road {
     const char* name;
     std::function<void(std::ostream&)> script;
     std::vector<Screen> screens;
+    // Leaves in its folder the save (DIR/nand) the road starts on; none: a new save file.
+    std::function<void(const fs::path&)> setup = nullptr;
+    std::string args = "";       // more of the game's arguments
 };
 
 void copy_file(std::ostream& s, const std::string& name, int end = 1 << 30, int skipFrom = 1 << 30) {
@@ -60,14 +76,81 @@ void to_main_menu(std::ostream& s) {
     copy_file(s, "scene/tests/menu_script.txt", 2450);
 }
 
+// The boot script, then scene/tests/NAME (a road on a saved club).
+std::function<void(std::ostream&)> after_boot(const char* name, int end = 1 << 30) {
+    return [=](std::ostream& s) {
+        copy_file(s, "scene/tests/boot_script.txt");
+        copy_file(s, std::string("scene/tests/") + name, end);
+    };
+}
+// A new club's first visit to the room, saved (clubroom_save_script.txt).
+void saved_first_visit(std::ostream& s) {
+    to_main_menu(s);
+    copy_file(s, "scene/tests/clubroom_script.txt");
+    copy_file(s, "scene/tests/clubroom_save_script.txt");
+}
+// A new club's free room to the riverbed and a leave with a save (clubroom_free_script.txt).
+void free_room_visit(std::ostream& s) {
+    to_main_menu(s);
+    copy_file(s, "scene/tests/clubroom_script.txt");
+    copy_file(s, "scene/tests/clubroom_free_script.txt");
+}
+
+const char* kSave = "nand/title/00010000/47414d45/data/savedata.bin";
+constexpr size_t kSlot0 = 9616;  // the first user record
+
+std::vector<char> bytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+// Save flag `flag` of the first user record (big-endian words from 0x1C).
+void set_flag(std::vector<char>& save, int flag) {
+    char* word = save.data() + kSlot0 + 0x1C + flag / 32 * 4;
+    put_be32(word, get_be32(word) | 1u << (flag % 32));
+}
+// Flag `kind` (0 revealed, 1 seen, 2 scouted) of player `id`.
+void set_player_flag(std::vector<char>& save, int id, int kind) { set_flag(save, id + kind * 416 + 103); }
+
+// 1,000 points and every player owned (the journey's club).
+void journey_club(std::vector<char>& save) {
+    put_be32(save.data() + kSlot0 + 0x1DC, 1000);
+    for (int id = 1; id <= 411; id++) set_player_flag(save, id, 2);
+}
+
+// A setup: the scripts `first` played undrawn for `frames` on a new save, then `edit` on its file.
+std::function<void(const fs::path&)> club(std::function<void(std::ostream&)> first, int frames,
+                                          std::function<void(std::vector<char>&)> edit = nullptr) {
+    return [=](const fs::path& dir) {
+        {
+            std::ofstream s(dir / "script.txt");
+            first(s);
+        }
+        const gametest::GameRun r =
+            gametest::runGame(dir, "--wide --no-render --frames " + std::to_string(frames) + " --input script.txt");
+        ASSERT_EQ(r.status, 0) << r.out;
+        if (!edit) return;
+        std::vector<char> save = bytes(dir / kSave);
+        ASSERT_GT(save.size(), kSlot0 + 0xAD74 + 60 * 412);
+        edit(save);
+        std::ofstream(dir / kSave, std::ios::binary | std::ios::trunc).write(save.data(), std::streamsize(save.size()));
+    };
+}
+
 // A title plate in the top left corner of the screen.
 const Area kTitle = {0, 0, 426, 60};
 // The help line of a help text too long for a 4:3 screen, narrowed there to fit it.
 const Area kLongHelp = {106, 440, 746, 480};
 // The club room's mode icons, down the screen's two sides.
 const Area kRoomIconsL = {106, 60, 200, 380}, kRoomIconsR = {636, 60, 746, 380};
+// The whole screen: the live club room's 3D scene is each shape's own projection, its players move
+// and the pointer (a balloon with it) stands at a place of the screen, not of the layout; such a
+// screen is held to the second rule alone.
+const std::vector<Area> kLiveRoom = {{0, 0, kLayoutW, 480}};
+// A player's status card, 6 pixels inside the picture's left edge on both shapes, and the posed
+// player beside it (the room's 3D scene in each shape's projection).
+const std::vector<Area> kStatusCard = {kTitle, {106, 30, 520, 440}, {520, 60, 746, 440}};
 
-const std::vector<Road>& roads() {
+const std::vector<Road>& front_roads() {
     static const std::vector<Road> r = {
         {"front_end",
          [](std::ostream& s) {
@@ -135,6 +218,117 @@ const std::vector<Road>& roads() {
          // right edge
          {{"caravan_select", 3360, {kTitle, {260, 220, 340, 280}, {106, 30, 746, 165}, {106, 165, 290, 205}, {580, 165, 746, 205}, {700, 165, 746, 300}}}}},
     };
+    return r;
+}
+
+// The roads of the club room's menus, the journey and the boards (the real-run tests' scripts and
+// saves, and the moments their pictures show): the normal build's, whose pictures these are; the
+// sanitizer build plays the same scripts in those tests undrawn.
+const std::vector<Road>& room_roads() {
+    const std::vector<Area> room = {kTitle, kRoomIconsL, kRoomIconsR};
+    static const std::vector<Road> r = {
+        {"room_free",
+         [](std::ostream& s) {
+             to_main_menu(s);
+             copy_file(s, "scene/tests/clubroom_script.txt");
+             copy_file(s, "scene/tests/clubroom_free_script.txt");
+         },
+         // (on to the calendar the pointer, which moves in screen pixels, takes another way on 4:3)
+         {{"free_tutorial", 3077, kLiveRoom}, {"free_icons", 3207, kLiveRoom}, {"free_balloon", 3247, kLiveRoom}}},
+        {"team_menus", after_boot("clubroom_team_script.txt"),
+         {{"team_top", 2790, room},
+          {"team_organize_list", 3150, room},
+          {"team_organize_swapped", 3390, {kTitle, kLongHelp}},
+          {"team_companions", 3635, room},
+          {"team_companions_kick", 3690, room},
+          {"team_list_status", 3890, kStatusCard},
+          {"team_export", 4440, room},
+          {"team_posed", 4890, kLiveRoom},
+          {"team_posed_turned", 4990, kLiveRoom}},
+         club(saved_first_visit, 3500, [](std::vector<char>& save) {
+             for (int kind = 0; kind < 3; kind++) set_player_flag(save, 20, kind);
+         })},
+        {"team_custom",
+         [](std::ostream& s) {
+             copy_file(s, "scene/tests/boot_script.txt");
+             std::ifstream team(std::string(GAME_SOURCE_DIR) + "/scene/tests/clubroom_team_script.txt");
+             for (std::string line; std::getline(team, line) && line.rfind("# the hub", 0) != 0;) s << line << "\n";
+             copy_file(s, "scene/tests/clubroom_custom_script.txt");
+             s << "4200 0 RIGHT\n4202 0 -\n4230 0 A\n4232 0 -\n";
+         },
+         {{"custom_menu", 2950, room},
+          {"custom_name", 3045, room},
+          {"custom_numbers", 3330, room},
+          {"custom_swap", 3480, room},
+          {"custom_dial", 3540, room},
+          {"custom_uniform", 3930, room},
+          {"custom_emblem", 4280, room}},
+         club(saved_first_visit, 3500)},
+        {"points", after_boot("clubroom_points_script.txt"),
+         {{"scout_notice", 2700, room},
+          {"scout_status", 2840, room},
+          {"scout_bought", 2960, room},
+          {"shop_buy", 3390, room},
+          {"shop_bought", 3480, room}},
+         // (on to the item box the pointer takes another way on 4:3)
+         club(saved_first_visit, 3500, [](std::vector<char>& save) {
+             for (int id = 1; id < 412; id++)
+                 if (id != 54) set_player_flag(save, id, 0);
+             set_player_flag(save, 53, 2);
+             put_be32(save.data() + kSlot0 + 0x1DC, 5000);
+             save[kSlot0 + 0x1E0 + 20] = 2;
+             const u32 first = get_be32(save.data() + kSlot0 + 0x63F6C);
+             if (first < 412) save[kSlot0 + 0xAD74 + 60 * first + 14] = 35, save[kSlot0 + 0xAD74 + 60 * first + 15] = 55;
+         })},
+        {"uniform", after_boot("clubroom_uniform_script.txt"),
+         // (on to the item box the pointer takes another way on 4:3)
+         {{"uniform_shop_buy", 2820, room}},
+         club(saved_first_visit, 3500, [](std::vector<char>& save) {
+             set_flag(save, 2);  // the uniform's sale
+             put_be32(save.data() + kSlot0 + 0x1DC, 5000);
+             save[kSlot0 + 0x1E0 + 25] = 1;
+         })},
+        {"friendly_board", after_boot("clubroom_match_script.txt", 3710),
+         {{"friendly_board", 3490, room}, {"friendly_level", 3700, room}},
+         club(saved_first_visit, 3500, [](std::vector<char>& save) {
+             for (int f : {14, 14 + 1975, 1969, 1975, 3278}) set_flag(save, f);
+             save[kSlot0 + 0x1E0 + 25] = 1;
+         })},
+        {"room_type", after_boot("clubroom_room_type_script.txt"),
+         {{"room_type_signboard", 2335, room},
+          {"room_type_menu", 2450, room},
+          {"room_type_question", 2520, room},
+          {"room_type_old_room", 2890, room}},
+         club(free_room_visit, 5123, [](std::vector<char>& save) { set_flag(save, 3284); })},
+        {"journey", after_boot("clubroom_journey_script.txt"),
+         {{"journey_course", 3200, room}, {"journey_members", 3366, room}, {"journey_away", 3480, room}},
+         club(free_room_visit, 5123, [](std::vector<char>& save) { journey_club(save); })},
+        {"journey_end", after_boot("clubroom_journey_end_script.txt"),
+         {{"journey_end", 2690, room},
+          {"growth_results", 3890, room},
+          {"journey_again", 4690, room},
+          {"special_training", 5020, room},
+          {"special_training_game", 7300, {}},
+          {"special_training_play", 7600, {}},
+          {"journey_back", 9300, room},
+          {"journey_coach", 9770, room}},
+         [](const fs::path& dir) {
+             club(free_room_visit, 5123, [](std::vector<char>& save) { journey_club(save); })(dir);
+             if (::testing::Test::HasFatalFailure()) return;
+             club(after_boot("clubroom_journey_script.txt"), 3800)(dir);
+         },
+         "--clock \"2012-01-01 14:00:00\""},
+    };
+    return r;
+}
+
+// Every road of this build: the club room's are the normal build's only.
+const std::vector<Road>& roads() {
+    static const std::vector<Road> r = [] {
+        std::vector<Road> v = front_roads();
+        if (gametest::kDrawnRuns) v.insert(v.end(), room_roads().begin(), room_roads().end());
+        return v;
+    }();
     return r;
 }
 
@@ -248,6 +442,13 @@ std::string describe(const std::vector<Area>& cells) {
     return s.str();
 }
 
+using shapecut::cut_pieces;
+using shapecut::Drawn;
+using shapecut::known_wrong;
+using shapecut::KnownWrong;
+using shapecut::kSettle;
+using shapecut::read_draw_log;
+
 class ScreenShapes : public ::testing::TestWithParam<size_t> {};
 
 // The comparison itself on two small pictures: a text in the wide picture's middle that the 4:3
@@ -288,28 +489,72 @@ TEST(ScreenShapesCompare, FindsAPieceMissingOrMisplacedOnTheNarrowScreen) {
     EXPECT_TRUE(differing_cells(blank(640), outer, {}).empty()) << "units 0-106 are not on a 4:3 screen";
 }
 
+// The second rule on a hand-made draw log: a settled sprite past the right edge and a settled text
+// past the left one are named with their part and message; the same pieces sliding (elsewhere three
+// frames before), a backdrop over the whole picture and pieces inside it are not.
+TEST(ScreenShapesCut, ASettledPieceRunningPastAnEdgeIsNamed) {
+    const std::string log =
+        "draw 97 S 3850 12 600.0 700.0 10.0 40.0 128 30500.20 -1 \n"
+        "draw 100 S 3850 12 600.0 700.0 10.0 40.0 128 30500.20 -1 \n"
+        "draw 97 T 3851 2 -40.0 90.0 50.0 70.0 128 - 305 \x83\x4e\n"
+        "draw 100 T 3851 2 -40.0 90.0 50.0 70.0 128 - 305 \x83\x4e\n"
+        "draw 97 S 3852 13 500.0 680.0 100.0 140.0 128 - -1 \n"
+        "draw 100 S 3852 13 560.0 740.0 100.0 140.0 128 - -1 \n"
+        "draw 97 S 1 5 -106.0 746.0 0.0 480.0 128 - -1 \n"
+        "draw 100 S 1 5 -106.0 746.0 0.0 480.0 128 - -1 \n"
+        "draw 97 S 3853 14 100.0 300.0 0.0 40.0 128 - -1 \n"
+        "draw 100 S 3853 14 100.0 300.0 0.0 40.0 128 - -1 \n"
+        "draw 100 S 3854 14 650.0 700.0 0.0 40.0 0 - -1 \n";
+    const std::vector<Drawn> drawn = read_draw_log(log);
+    ASSERT_EQ(drawn.size(), 11u);
+    const std::vector<std::string> cut = cut_pieces(drawn, "sample", 100);
+    ASSERT_EQ(cut.size(), 2u) << ::testing::PrintToString(cut);
+    EXPECT_NE(cut[0].find("sprite on layer 3850 (page 12) x 600 to 700"), std::string::npos) << cut[0];
+    EXPECT_NE(cut[0].find("layout part 30500.20"), std::string::npos) << cut[0];
+    EXPECT_NE(cut[1].find("text on layer 3851"), std::string::npos) << cut[1];
+    EXPECT_NE(cut[1].find("message 305 \"\u30af\""), std::string::npos) << cut[1];
+}
+
 TEST_P(ScreenShapes, TheNarrowScreenShowsTheMiddleOfTheWideOne) {
     const Road& road = roads()[GetParam()];
     const fs::path root = gametest::freshDir(std::string("scene_screen_shapes_") + road.name);
+    if (road.setup) {
+        fs::create_directories(root / "setup");
+        ASSERT_NO_FATAL_FAILURE(road.setup(root / "setup")) << road.name << ": its save";
+    }
     int frames = 0;
     for (const Screen& s : road.screens) frames = std::max(frames, s.frame + 1);
     std::vector<std::string> programs[2];
+    std::vector<Drawn> drawn;
     for (int wide = 0; wide < 2; wide++) {
         const fs::path dir = root / (wide ? "wide" : "narrow");
         fs::create_directories(dir);
+        if (road.setup) fs::copy(root / "setup" / "nand", dir / "nand", fs::copy_options::recursive);
         {
             std::ofstream s(dir / "script.txt");
             road.script(s);
         }
         std::string args = std::string(wide ? "--wide " : "") + "--trace --frames " + std::to_string(frames) +
-                           " --input script.txt --draw-shots-only";
-        for (const Screen& s : road.screens) args += " --shot " + std::to_string(s.frame) + ":" + s.name + ".png";
+                           " --input script.txt --draw-shots-only " + road.args;
+        for (const Screen& s : road.screens) {
+            args += " --shot " + std::to_string(s.frame) + ":" + s.name + ".png";
+            if (!wide) args += " --draw-log " + std::to_string(s.frame) + " --draw-log " + std::to_string(s.frame - kSettle);
+        }
         const gametest::GameRun r = gametest::runGame(dir, args);
         ASSERT_EQ(r.status, 0) << road.name << (wide ? " 16:9" : " 4:3") << "\n" << r.out;
-        for (size_t at = r.out.find("mchg start H:"); at != std::string::npos; at = r.out.find("mchg start H:", at + 1))
-            programs[wide].push_back(r.out.substr(at, r.out.find('\n', at) - at));
+        // the programs and the menus' blocks the road opens, in order
+        for (size_t at = r.out.find("m"); at != std::string::npos; at = r.out.find("m", at + 1))
+            for (const char* what : {"mchg start H:", "mcb open id="})
+                if (r.out.compare(at, std::strlen(what), what) == 0)
+                    programs[wide].push_back(r.out.substr(at, std::min(r.out.find(what[2] == 'h' ? " ---" : " ", at + std::strlen(what)), r.out.find('\n', at)) - at));
+        if (!wide) drawn = read_draw_log(r.out);
     }
-    ASSERT_EQ(programs[0], programs[1]) << road.name << ": the road takes other ways on the two shapes";
+    size_t same = 0;
+    while (same < programs[0].size() && same < programs[1].size() && programs[0][same] == programs[1][same]) same++;
+    ASSERT_EQ(programs[0], programs[1]) << road.name << ": the road takes other ways on the two shapes after its "
+                                        << (same > 0 ? programs[0][same - 1] : std::string("start")) << ": 4:3 "
+                                        << (same < programs[0].size() ? programs[0][same] : "ends") << ", 16:9 "
+                                        << (same < programs[1].size() ? programs[1][same] : "ends");
     const fs::path shots = fs::path(GAME_BINARY_DIR) / "shots";
     fs::create_directories(shots);
     for (const Screen& s : road.screens) {
@@ -318,9 +563,20 @@ TEST_P(ScreenShapes, TheNarrowScreenShowsTheMiddleOfTheWideOne) {
         std::string err;
         ASSERT_TRUE(read_grey(root / "narrow" / file, &narrow, &err)) << s.name << ": " << err;
         ASSERT_TRUE(read_grey(root / "wide" / file, &wide, &err)) << s.name << ": " << err;
+        std::string wrong;
         const std::vector<Area> cells = differing_cells(narrow, wide, s.edge);
-        EXPECT_TRUE(cells.empty()) << "screen " << s.name << " (road " << road.name << ", frame " << s.frame
-                                   << "): the 4:3 picture is not the wide one's middle: " << describe(cells);
+        if (!cells.empty()) wrong += "\n  the 4:3 picture is not the wide one's middle: " + describe(cells);
+        const std::vector<std::string> cut = cut_pieces(drawn, s.name, s.frame);
+        EXPECT_FALSE(cut.empty() && std::none_of(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.frame == s.frame; }))
+            << "screen " << s.name << ": nothing in the draw log of frame " << s.frame;
+        for (const std::string& c : cut) wrong += "\n  cut by the 4:3 picture's edge: " + c;
+        const std::string where = "screen " + std::string(s.name) + " (road " + road.name + ", frame " + std::to_string(s.frame) + ")";
+        if (const KnownWrong* k = known_wrong(s.name)) {
+            EXPECT_FALSE(wrong.empty()) << where << " is right on both rules now: remove it from kKnownWrong (" << k->what << ")";
+            if (!wrong.empty()) std::printf("known wrong: %s, %s:%s\n", where.c_str(), k->what, wrong.c_str());
+        } else {
+            EXPECT_TRUE(wrong.empty()) << where << ":" << wrong;
+        }
         std::error_code ec;
         for (const char* shape : {"narrow", "wide"})
             fs::copy_file(root / shape / file,
@@ -333,4 +589,5 @@ TEST_P(ScreenShapes, TheNarrowScreenShowsTheMiddleOfTheWideOne) {
 INSTANTIATE_TEST_SUITE_P(Roads, ScreenShapes, ::testing::Range<size_t>(0, roads().size()),
                          [](const ::testing::TestParamInfo<size_t>& i) { return std::string(roads()[i.param].name); });
 
+}  // namespace screen_shapes
 }  // namespace

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "library/tests/game_run.h"
+#include "ui/tests/shape_cut.h"
 
 namespace {
 
@@ -74,6 +75,9 @@ bool kicked_off(const std::string& out) {
     return frame > 0;
 }
 
+// The online menus' screens of the two-game run the shape check reads, at their frames.
+const std::pair<const char*, int> kOnlineScreens[] = {{"online_top", 3300}, {"online_connecting", 3438}, {"online_matching", 4300}};
+
 TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconKickOff) {
     const fs::path root = gametest::freshDir("wifi_menu_run");
     gametest::Child svc;
@@ -85,10 +89,14 @@ TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconKickOff) {
         const fs::path dir = root / ("game" + std::to_string(i));
         fs::create_directories(dir);
         write_script(dir / "script.txt", 1 << 30);
-        std::string args = "--wide --trace --input script.txt --online 127.0.0.1:" + std::to_string(port);
+        // the second game plays on a 4:3 screen, its draw log at the first one's pictures
+        std::string args = std::string(i == 0 ? "--wide " : "") + "--trace --input script.txt --online 127.0.0.1:" + std::to_string(port);
         // the first game's pictures: the connecting pop-up and the search's animation
         if (i == 0 && kDrawn) args += " --shot 3438:connecting.png --shot 4300:matching.png --draw-shots-only";
         else args += " --no-render";
+        if (i == 1)
+            for (const auto& [screen, frame] : kOnlineScreens)
+                args += " --draw-log " + std::to_string(frame - shapecut::kSettle) + " --draw-log " + std::to_string(frame);
         games.emplace_back(dir, args);
     }
     // both play on until both have kicked off
@@ -114,6 +122,18 @@ TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconKickOff) {
         // kick-off
         EXPECT_NE(out.find("WFF_SYNC_CHECK on"), std::string::npos);
         EXPECT_TRUE(kicked_off(out)) << "the match step ran no frame after the kick-off";
+    }
+    // the shape check's second rule on the 4:3 game's online menus
+    const std::vector<shapecut::Drawn> drawn = shapecut::read_draw_log(runs[1].out);
+    for (const auto& [screen, frame] : kOnlineScreens) {
+        EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [f = frame](const shapecut::Drawn& d) { return d.frame == f; }))
+            << "screen " << screen << ": nothing in the draw log of frame " << frame;
+        std::string wrong;
+        for (const std::string& c : shapecut::cut_pieces(drawn, screen, frame)) wrong += "\n  cut by the 4:3 picture's edge: " + c;
+        if (const shapecut::KnownWrong* k = shapecut::known_wrong(screen))
+            EXPECT_FALSE(wrong.empty()) << "screen " << screen << " is right now: remove it from kKnownWrong (" << k->what << ")";
+        else
+            EXPECT_TRUE(wrong.empty()) << "screen " << screen << " (frame " << frame << "):" << wrong;
     }
     keep(root / "game0" / "connecting.png", "online_connecting.png");
     keep(root / "game0" / "matching.png", "online_matching.png");
