@@ -82,6 +82,20 @@ constexpr PAD_TEXT kPadTexts[] = {
     {7400, 7878, 7879},
     {7466, 7880, 7881},
     {7467, 7882, 7883},
+    {865, 7884, 7885},
+    {893, 7886, 7887},
+    {916, 7888, 7889},
+    {2822, 7890, 7891},
+    {2824, 7892, 7893},
+    {3673, 7894, 7895},
+    {4065, 7896, 7897},
+    {4448, 7898, 7899},
+    {4501, 7900, 7901},
+    {4506, 7902, 7903},
+    {4508, 7904, 7905},
+    {4510, 7906, 7907},
+    {4809, 7908, 7909},
+    {7364, 7910, 7911},
 };
 
 // The controller type whose buttons the bar names: its user's, the remote alone while unknown.
@@ -322,3 +336,5 @@ int HelpBar_PadText(int id, int contype) {
     }
     return id;
 }
+
+int HelpBar_UserText(int id, int user) { return HelpBar_PadText(id, HELPBAR::help_contype(user)); }

@@ -66,3 +66,5 @@ int HelpBar_IsDispLoop();
 // under the text's own id and the two others under their own ids. Ids without other forms are
 // returned as they are. The bar draws its text in the form of its user's controller.
 int HelpBar_PadText(int id, int contype);
+// The same for a user's controller, for a button text drawn outside the bar.
+int HelpBar_UserText(int id, int user);

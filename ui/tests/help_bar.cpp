@@ -283,6 +283,21 @@ TEST(HelpBarTexts, EachControllerIsToldTheButtonsItsScreenReads) {
         {887, {{BTN_STATUS, "ボタンで説明"}}},
         {888, {{BTN_STATUS, "ボタンで説明"}, {BTN_SETTING, "ボタンで外す"}}},
         {889, {{BTN_STATUS, "ボタンで説明"}}},
+        // the club room's menus
+        {865, {{BTN_SETTING, "ボタンでページ"}, {BTN_CANCEL, "ボタンでもどる"}}},
+        {893, {{BTN_SETTING, "ボタンで入れかえ"}, {BTN_STATUS, "ボタンでステータス"}, {BTN_CANCEL, "ボタンでもどる"}}},
+        {916, {{BTN_OK, "ボタンで決定"}, {BTN_SETTING, "ボタンでならびかえ"}, {BTN_CANCEL, "ボタンでもどる"}}},
+        {2822, {{BTN_SETTING, "ボタン：ホーム／アウェイ切りかえ"}}},
+        {2824, {{BTN_OK, "ボタン：決定"}, {BTN_SETTING, "ボタン：全員に着せる"}}},
+        {3673, {{BTN_OK, "ボタンで決定"}, {BTN_SETTING, "ボタン：メダル"}}},
+        {4065, {{BTN_OK, "ボタンで登録"}, {BTN_SETTING, "ボタンでおためし"}, {BTN_STATUS, "ボタンで名前の変更"}}},
+        {4448, {{BTN_OK, "ボタンで決定"}, {BTN_SETTING, "ボタンで遊び方"}}},
+        {4501, {{BTN_SETTING, "ボタンでえらんだ選手を見る"}}},
+        {4506, {{BTN_OK, "ボタンでえらぶ"}, {BTN_SETTING, "ボタンでえらんだ選手"}, {BTN_CANCEL, "ボタンでもどる"}}},
+        {4508, {{BTN_OK, "ボタンではずす"}, {BTN_SETTING, "ボタンできずな"}, {BTN_CANCEL, "ボタンでもどる"}}},
+        {4510, {{BTN_OK, "ボタンでよびもどす"}, {BTN_SETTING, "ボタンできずな"}, {BTN_CANCEL, "ボタンでもどる"}}},
+        {4809, {{BTN_SETTING, "ボタンで全員とチーム"}}},
+        {7364, {{BTN_OK, "で決定"}, {BTN_SETTING, "でホーム／アウェイ"}, {BTN_CANCEL, "でもどる"}}},
         // online: the friend select and the ranking list
         {7400, {{BTN_OK, "ボタンで申し込む"}, {BTN_SETTING, "ボタンで並べかえ"}, {BTN_CANCEL, "ボタンでもどる"}}},
         {7466, {{BTN_OK, "ボタンでくわしく"}, {BTN_STATUS, "ボタンで自分の記録"}}},
@@ -329,6 +344,30 @@ TEST_F(HelpBarTest, TheBarDrawsTheFormOfItsUsersController) {
         EXPECT_EQ(HELPBAR::ShownTextId(), HelpBar_PadText(2558, ext)) << ext;
     }
     EXPECT_EQ(HelpBar_GetTextID(), 2558) << "the screen's own id stays";
+    extension_typ[0] = saved_ext;
+    app_wk.user_contype[0] = saved_type;
+}
+
+// Pictures of a help text that changed, in each controller's form, on both screens.
+TEST_F(HelpBarTest, PicturesOfTheFormsOfOneText) {
+    const s8 saved_ext = extension_typ[0];
+    const s32 saved_type = app_wk.user_contype[0];
+    app_wk.user_contype[0] = 1;
+    HelpBar_SetUser(0);
+    for (int wide : {1, 0}) {
+        wiiSetWideMode(wide);
+        for (const auto& [ext, name] : {std::pair<int, const char*>{1, "nunchuk"}, {0, "remote"}, {2, "classic"}}) {
+            extension_typ[0] = s8(ext);
+            HelpBar_Start(4945);
+            until([] { return HelpBar_IsDispLoop() != 0; });
+            klvResetOT();
+            HelpBar_Exec();
+            HelpBar_Draw();
+            EXPECT_FALSE(packets(4114).empty()) << "its text";
+            shot(std::string("helpbar_4945_") + name + (wide ? "_16x9.png" : "_4x3.png"));
+        }
+    }
+    wiiSetWideMode(1);
     extension_typ[0] = saved_ext;
     app_wk.user_contype[0] = saved_type;
 }
