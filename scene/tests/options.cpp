@@ -290,7 +290,7 @@ TEST_F(OptionsMenuPassword, ToolMadeTableUnlocksOnceAndPadsShortWords) {
 }
 
 // After a wrong word and its notice the entry starts again and reads the keys: a direction moves
-// the key cursor and cancel on the empty name leaves for the top page.
+// the key cursor and cancel on the empty name leaves, through its question, for the top page.
 TEST_F(OptionsMenuPassword, AfterAWrongWordTheKeysMoveAndCancelLeaves) {
     start();
     ASSERT_TRUE(at_top());
@@ -312,7 +312,12 @@ TEST_F(OptionsMenuPassword, AfterAWrongWordTheKeysMoveAndCancelLeaves) {
     frame();
     EXPECT_TRUE(n->keyCursor != key || n->switchCursor != sw) << "the cursor moves";
     frame(btn(BTN_CANCEL));
-    EXPECT_TRUE(at_top()) << "cancel on the empty name leaves the entry";
+    // cancel on the empty name asks whether to leave; yes leaves for the top page
+    ASSERT_TRUE(until([n] { return n->modeSwitch.lMode == stNameWindow::M_QUIT && n->popup != nullptr; }));
+    settle();
+    frame(PAD_UP);
+    frame(btn(BTN_OK));
+    EXPECT_TRUE(at_top()) << "the entry left";
 }
 
 TEST(OptionsPasswordFile, ReaderRefusesOtherSizesAndPlayers) {
