@@ -229,7 +229,7 @@ std::string button_name(u32 mask, int contype) {
 // Each help text names, for every controller type, the button that its screen reads for each
 // thing it offers: the game's abstract buttons through their mapping, + and − as they are. No text
 // names a button of another controller.
-TEST(HelpBarTexts, EachControllerIsToldTheButtonsItsScreenReads) {
+TEST_F(HelpBarTest, EachControllerIsToldTheButtonsItsScreenReads) {
     constexpr int kPlus = -1, kMinus = -2;
     struct Want {
         int button;  // BTN_*, or kPlus / kMinus
@@ -326,7 +326,7 @@ TEST(HelpBarTexts, EachControllerIsToldTheButtonsItsScreenReads) {
 
 // Help 750 stands under choices that run left and right (the mini-game menu and play style, the
 // online stadium select and match menu) as well as under lists: it names the whole cross key.
-TEST(HelpBarTexts, TheChoiceHelpNamesBothDirections) {
+TEST_F(HelpBarTest, TheChoiceHelpNamesBothDirections) {
     const std::string text = utf8(MESSGet(1, 750));
     EXPECT_EQ(text.find("↑↓で"), std::string::npos) << text;
     EXPECT_NE(text.find("十字ボタンで選ぶ"), std::string::npos) << text;
