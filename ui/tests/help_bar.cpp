@@ -240,6 +240,11 @@ TEST_F(HelpBarTest, EachControllerIsToldTheButtonsItsScreenReads) {
         std::vector<Want> wants;
     };
     const Case cases[] = {
+        // every popup's and the choice screens' helps
+        {2530, {{BTN_OK, "ボタンで決定"}}},
+        {2531, {{BTN_OK, "ボタンで決定"}, {BTN_CANCEL, "ボタンでもどる"}}},
+        {749, {{BTN_OK, "ボタンで決定"}}},
+        {750, {{BTN_OK, "ボタンで決定"}, {BTN_CANCEL, "ボタンでもどる"}}},
         // the name entry
         {2558, {{kPlus, "ボタンで決定"}, {kMinus, "ボタンでやめる"}, {BTN_SETTING, "ボタンで文字きりかえ"}}},
         // the growth results
