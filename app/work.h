@@ -84,7 +84,7 @@ struct APP_WORK {
     s32 chr_light_height;
     u8 chr_light_sw;
     s8 user_pad[4];
-    s8 pointer_want[4];
+    s8 pointer_want[4];  // per user: non-zero keeps the remote's pointer on (a coach or manager in a match)
     s32 user_contype[4];
     s32 user_vib[4];     // per user: rumble option (1 on)
     // Work pool.
@@ -237,7 +237,6 @@ struct APP_WORK {
     const u8* team_attr_tbl;
     s32 team_attr_num;
     f32 wide_rate;               // widescreen factor of the match markers' x offsets
-    u8 assist_dpd[4];            // per controller slot: 2 when its user assists with the pointer
     u8* shop_hdr;                // container 40109's header, sections 0 and 1 with counts
     u8* shop_sec[2];
     s32 shop_num[2];

@@ -266,7 +266,8 @@ void Task_CaravanTips(int phase, void* work) {
         static const int kLines[5][3] = {{4811, 4812, 0}, {4813, 4814, 0}, {4815, 4816, 4819}, {4815, 4817, 4820}, {4815, 4818, 4821}};
         for (int i = 0; i < 5; i++) {
             char text[POPUP_TEXT_SIZE];
-            std::snprintf(text, sizeof text, "%s%s%s", MESSGet(1, kLines[i][0]), MESSGet(1, kLines[i][1]),
+            // the first words name the button, for user 0's controller
+            std::snprintf(text, sizeof text, "%s%s%s", MESSGet(1, caravan_pad_help(kLines[i][0])), MESSGet(1, kLines[i][1]),
                           kLines[i][2] ? MESSGet(1, kLines[i][2]) : "");
             p->add_item(i, text, 0);
         }

@@ -12,11 +12,6 @@ namespace {
 constexpr long kOrder = 3861;
 constexpr f32 kScrollFade = 384.0f;  // the bird's-eye banner's fade, 1/32-frame units
 
-// The map's own help texts name the buttons of the Wii Remote with a Nunchuk; held alone and with
-// the Classic Controller the menu, the whole map and the panel's commands lie on other buttons,
-// named by their own texts.
-constexpr int kPadHelpFirst = 2626, kPadHelpNum = 6, kAloneHelp = 7110, kClassicHelp = 7116;
-
 void help(int id) {
     id = caravan_pad_help(id);
     if (HelpBar_IsDisp()) HelpBar_SetTextID(id);
@@ -25,12 +20,8 @@ void help(int id) {
 
 }  // namespace
 
-int caravan_pad_help(int id) {
-    if (id < kPadHelpFirst || id >= kPadHelpFirst + kPadHelpNum) return id;
-    const int ext = wiiConGetExtension(0);  // user 0, whose buttons the map reads
-    if (ext == 1) return id;
-    return (ext == 2 ? kClassicHelp : kAloneHelp) + id - kPadHelpFirst;
-}
+// The map reads user 0's buttons; its texts name them for that user's controller.
+int caravan_pad_help(int id) { return HelpBar_PadText(id, wiiConGetExtension(0)); }
 
 int caravan_map_help(bool menu) {
     const bool no_save = (app_wk.flag & 0x8000) != 0;

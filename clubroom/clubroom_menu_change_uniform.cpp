@@ -244,7 +244,7 @@ void Draw() {
     if (team_mode() && w->opened && e != nullptr && e->uniform == team_uniform()) {
         const STRUC_LAYOUT* l = w->layout != nullptr && w->layoutRows > 27 ? &w->layout[27] : nullptr;
         char text[160];
-        std::snprintf(text, sizeof text, "%s%s%s", MESSGet(0, 4), MESSGet(0, 26), MESSGet(1, 2822));
+        std::snprintf(text, sizeof text, "%s%s%s", MESSGet(0, 4), MESSGet(0, 26), MESSGet(1, HelpBar_UserText(2822, 0)));
         if (l != nullptr) disp_zen_ot(text, UtilityKit::PartTextX(l->x.get()), l->y.get(), 66, w->layer + 2);
     }
     if (w->flags & F_LOADING) w->popup->draw();

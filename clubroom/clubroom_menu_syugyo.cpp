@@ -639,7 +639,7 @@ int ClubroomMenuSyugyo::CSSMMbrCallbackFunc(void* user, const SSAL_PARTS*, const
         }
         return 1;
     case 48:
-        if (prim != nullptr) journey_say(*prim, MESSGet(1, 4501), 0, 0, layer, alpha);
+        if (prim != nullptr) journey_say(*prim, MESSGet(1, HelpBar_UserText(4501, 0)), 0, 0, layer, alpha);
         return 1;
     case 49:
         if (arg < w->m_chosenNum) w->_DrawPlayerIcon(w->m_chosen[arg], int(x / 16), int(y / 16), 44, true, layer);

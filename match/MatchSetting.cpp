@@ -199,7 +199,9 @@ int MatchSetting_GetMainUser() {
 void MatchSetting_EnableAssistDPD() {
     for (int s = 0; s < MS_CONTROLLERS; s++) {
         const int c = match_setting.controller[s].side;
-        app_wk.assist_dpd[s] = c >= MS_SIDE_COACH0 && c <= MS_SIDE_MANAGER1 ? 2 : 0;
+        // the remote's pointer is switched on for this match by the frame hook (cleared again at
+        // the next program change): a coach or manager points at the pitch with it
+        app_wk.pointer_want[s] = c >= MS_SIDE_COACH0 && c <= MS_SIDE_MANAGER1 ? 2 : 0;
     }
 }
 

@@ -481,8 +481,10 @@ void Password_Result(int phase, void* work) {
         if (ok) {
             m->pTask->Pop(false);  // the entry: the top page returns
         } else {
+            // the entry starts again, reading the keys as on its first opening
             m->pName->setName("");
             m->pName->reset();
+            m->pName->enableCollisionTest(true);
         }
     }
 }

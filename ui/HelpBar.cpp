@@ -13,6 +13,7 @@
 #include "app/task.h"
 #include "app/work.h"
 #include "library/klv_work.h"
+#include "library/wii_pad.h"
 #include "library/wii_debug.h"
 
 namespace HELPBAR {
@@ -29,6 +30,83 @@ constexpr int kSideRoom = 16;  // pixels kept free at either edge of the screen
 enum { SLOT_IN = 0, SLOT_LOOP = 1, SLOT_OUT = 2 };
 
 WORK* pWork = nullptr;
+
+// Help texts whose buttons differ between controllers: the Nunchuk's text, the Wii Remote held
+// alone's and the Classic Controller's. Decide, cancel, setting and status are A, B, C, Z with a
+// Nunchuk, 2, 1, A, B on the remote alone and a, b, x, y on the Classic Controller.
+struct PAD_TEXT {
+    s16 nunchuk, alone, classic;
+};
+constexpr PAD_TEXT kPadTexts[] = {
+    {2626, 7110, 7116}, {2627, 7111, 7117}, {2628, 7112, 7118},  // the caravan map
+    {2629, 7113, 7119}, {2630, 7114, 7120}, {2631, 7115, 7121},
+    {749, 7912, 7913},
+    {750, 7914, 7915},
+    {2530, 7916, 7917},
+    {2531, 7918, 7919},
+    {806, 7800, 7801},
+    {871, 7802, 7803},
+    {872, 7804, 7805},
+    {873, 7806, 7807},
+    {874, 7808, 7809},
+    {875, 7810, 7811},
+    {876, 7812, 7813},
+    {879, 7814, 7815},
+    {880, 7816, 7817},
+    {881, 7818, 7819},
+    {882, 7820, 7821},
+    {883, 7822, 7823},
+    {884, 7824, 7825},
+    {885, 7826, 7827},
+    {886, 7828, 7829},
+    {887, 7830, 7831},
+    {888, 7832, 7833},
+    {889, 7834, 7835},
+    {973, 7836, 7837},
+    {974, 7838, 7839},
+    {975, 7840, 7841},
+    {976, 7842, 7843},
+    {977, 7844, 7845},
+    {978, 7846, 7847},
+    {981, 7848, 7849},
+    {2558, 7850, 7851},
+    {4811, 7852, 7853},
+    {4813, 7854, 7855},
+    {4815, 7856, 7857},
+    {4945, 7858, 7859},
+    {4946, 7860, 7861},
+    {4947, 7862, 7863},
+    {4948, 7864, 7865},
+    {7316, 7866, 7867},
+    {7317, 7868, 7869},
+    {7348, 7870, 7871},
+    {7349, 7872, 7873},
+    {7350, 7874, 7875},
+    {7352, 7876, 7877},
+    {7400, 7878, 7879},
+    {7466, 7880, 7881},
+    {7467, 7882, 7883},
+    {865, 7884, 7885},
+    {893, 7886, 7887},
+    {916, 7888, 7889},
+    {2822, 7890, 7891},
+    {2824, 7892, 7893},
+    {3673, 7894, 7895},
+    {4065, 7896, 7897},
+    {4448, 7898, 7899},
+    {4501, 7900, 7901},
+    {4506, 7902, 7903},
+    {4508, 7904, 7905},
+    {4510, 7906, 7907},
+    {4809, 7908, 7909},
+    {7364, 7910, 7911},
+};
+
+// The controller type whose buttons the bar names: its user's, the remote alone while unknown.
+int help_contype(int user) {
+    if (user < 0 || user > 3 || app_wk.user_contype[user] < 0) return 0;
+    return wiiConGetExtension(user);
+}
 
 CSprAnim* player() { return pWork->pSprAnim; }
 
@@ -126,7 +204,7 @@ void fit_to_screen(char* text, size_t size) {
 int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long, long y, f32, PRIM_SPR*) {
     if (ud == nullptr || ud->lRect[0] != kCallbackText || pWork == nullptr) return 0;
     char text[512];
-    std::snprintf(text, sizeof text, "%s%s%s", MESSGet(0, kPrefix), MESSGet(1, nTextId),
+    std::snprintf(text, sizeof text, "%s%s%s", MESSGet(0, kPrefix), MESSGet(1, ShownTextId()),
                   pWork->bAddText ? pWork->szAddText : "");
     fit_to_screen(text, sizeof text);
     ZENSetBtnHelpUser(pWork->nUser);
@@ -135,6 +213,8 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
 }
 
 const WORK* GetWork() { return pWork; }
+
+int ShownTextId() { return pWork != nullptr ? HelpBar_PadText(pWork->pCb->nTextId, help_contype(pWork->nUser)) : 0; }
 
 void InitWithoutData() {
     if (pWork == nullptr) create_work(false);
@@ -252,3 +332,13 @@ void HelpBar_SetOT(int ot) {
 
 int HelpBar_IsDisp() { return pWork != nullptr ? pWork->bDisp : 0; }
 int HelpBar_IsDispLoop() { return pWork != nullptr ? pWork->bDispLoop : 0; }
+
+int HelpBar_PadText(int id, int contype) {
+    for (const HELPBAR::PAD_TEXT& t : HELPBAR::kPadTexts) {
+        if (t.nunchuk != id) continue;
+        return contype == 1 ? id : contype == 2 ? t.classic : t.alone;
+    }
+    return id;
+}
+
+int HelpBar_UserText(int id, int user) { return HelpBar_PadText(id, HELPBAR::help_contype(user)); }

@@ -36,6 +36,8 @@ struct WORK {
 // Test seams: the work (null before HelpBar_Init), and a work with an empty player for tests that
 // run without the disc.
 const WORK* GetWork();
+// The message the bar draws: its text in the form of its user's controller.
+int ShownTextId();
 void InitWithoutData();
 
 }  // namespace HELPBAR
@@ -58,3 +60,11 @@ int HelpBar_GetUser();
 void HelpBar_SetOT(int ot);
 int HelpBar_IsDisp();
 int HelpBar_IsDispLoop();
+
+// The form of help text `id` that names the buttons of a controller type (1 Nunchuk, 2 Classic
+// Controller, anything else the Wii Remote held alone): the message tables hold the Nunchuk's form
+// under the text's own id and the two others under their own ids. Ids without other forms are
+// returned as they are. The bar draws its text in the form of its user's controller.
+int HelpBar_PadText(int id, int contype);
+// The same for a user's controller, for a button text drawn outside the bar.
+int HelpBar_UserText(int id, int user);

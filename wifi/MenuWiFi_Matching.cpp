@@ -330,10 +330,15 @@ void MenuWiFi_Task_AskInvate(int phase, void* work) {
         show_popup(&w->popup_invite, 0, 0);
         cprintf("invitation from %s\n", name);  // a traced run shows when the question comes
         InfoBar_setString(0, -1, -1);
+        // the question's help while it is open; the screen's own comes back after it
+        HelpBar_Push(w->popup_invite.get_selectnum_to_helpid());
         HelpBar_Show();
         return;
     }
-    if (phase == TASK_PHASE_END) return hide_popup();
+    if (phase == TASK_PHASE_END) {
+        HelpBar_Pop();
+        return hide_popup();
+    }
     if (phase != TASK_PHASE_EXEC) return;
     if (wifi_func_get_friendstatus(w->invite_slot) != FRIEND_MENU_INVITES) {
         w->flag &= ~(MWF_INVITE_ACCEPT | MWF_POPUP);
@@ -359,7 +364,7 @@ void MenuWiFi_Task_AskRanking(int phase, void* work) {
     MenuWiFi_WORK* w = W();
     if (phase == TASK_PHASE_START) {
         show_popup(&w->popup_ranking, 0, 0);
-        HelpBar_Show();
+        HelpBar_Start(w->popup_ranking.get_selectnum_to_helpid());
     } else if (phase == TASK_PHASE_EXEC) {
         const int r = w->popup_ranking.exec(0);
         if (r == 0) return;
@@ -379,7 +384,14 @@ void MenuWiFi_Task_ConnectError(int phase, void* work) {
         w->flag |= MWF_ERROR_DIALOG;
         w->flag &= ~MWF_CONNECTED;
     } else if (phase == TASK_PHASE_EXEC) {
-        if (wifi_func_error_dialog_exec() != 0) return;
+        if (wifi_func_error_dialog_exec() != 0) {
+            // the dialog's own help, not the screen's under it
+            const int help = wifi_func_error_dialog_help();
+            if (help <= 0) HelpBar_Hide();
+            else if (!HelpBar_IsDisp()) HelpBar_Start(help);
+            else if (HelpBar_GetTextID() != help) HelpBar_SetTextID(help);
+            return;
+        }
         static_cast<cTASK*>(work)->Pop(false);
         wifi_func_close_match();
         const bool ranking = (w->flag & MWF_RANKING_USE) && !wifi_func_is_error_fatal();

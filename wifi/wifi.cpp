@@ -91,6 +91,10 @@ int wifi_func_error_dialog_exec() {
     if (w.dialog_exec_left > 0) return w.dialog_exec_left--, 1;
     return 0;
 }
+int wifi_func_error_dialog_help() {
+    if (gp_wifi) return wifi::CError::Inst()->DialogHelpId();
+    return wifi_standin().error_kind != WIFI_STANDIN::ERR_FATAL ? 2530 : 0;  // its one choice
+}
 void wifi_func_error_dialog_draw() {
     if (gp_wifi) {
         wifi::CError::Inst()->DrawDialogError();

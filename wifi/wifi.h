@@ -57,6 +57,8 @@ public:
     s32 GetErrorType(s32 kind, char* text);
     bool ExecDialogError();
     bool DrawDialogError();
+    // The help text of the dialog's pop-up, 0 while it shows none or offers nothing to press.
+    int DialogHelpId() const;
 
     s32 type;          // 0 none, 1-4 the library's, 5 others, 6 fatal
     char text[512];
@@ -178,6 +180,7 @@ void wifi_func_error_dialog_init();
 void wifi_func_error_dialog_term();
 int wifi_func_error_dialog_exec();
 void wifi_func_error_dialog_draw();
+int wifi_func_error_dialog_help();  // the open dialog's help text, 0 for none
 
 namespace wifi {
 // ---- A user's match settings (command 203) and its block of the lock-step record ----

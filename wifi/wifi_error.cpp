@@ -158,6 +158,12 @@ bool CError::ExecDialogError() {
     return dialog != 0;
 }
 
+// The notice of a fatal error and the closing notice take no button.
+int CError::DialogHelpId() const {
+    if (dialog != 1 || type == 6 || popup == nullptr) return 0;
+    return popup->get_selectnum_to_helpid();
+}
+
 bool CError::DrawDialogError() {
     if (dialog == 1) (type == 6 ? notice : popup)->draw();
     if (dialog == 2) notice->draw();

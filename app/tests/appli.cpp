@@ -13,6 +13,7 @@
 #include "library/klv_work.h"
 #include "library/wii_memory.h"
 #include "library/wii_pad.h"
+#include "match/MatchSetting.h"
 #include "menu/MenuMgCharacterSelect.h"
 #include "platform/os/os.h"
 #include "platform/wpad/kpad.h"
@@ -43,6 +44,41 @@ protected:
         WPADHostReset();
     }
 };
+
+// A coach's or manager's remote points at the pitch during a match: the match's start asks for its
+// pointer and the next frame switches it on, so the position the controller (or the mouse) points
+// at reaches the pad; a player's remote keeps its pointer off.
+TEST_F(Hooks, ACoachsRemotePointsDuringTheMatchAndAPlayersDoesNot) {
+    for (int c = 0; c < 2; c++) {
+        connectf[c] = 1;
+        extension_typ[c] = 1;
+        WPADHostState s;
+        s.connected = true;
+        s.pointer = true;
+        s.px = 400.0f;
+        s.py = 200.0f;
+        WPADHostSetState(c, s);
+        KPADDisableDPD(c);
+        klvwk.pad[c].dpd_enabled = 0;
+    }
+    const MATCH_CONTROLLER saved[2] = {match_setting.controller[0], match_setting.controller[1]};
+    match_setting.controller[0].side = MS_SIDE_COACH0;
+    match_setting.controller[1].side = 0;
+    MatchSetting_EnableAssistDPD();
+    appLoop3();
+    EXPECT_TRUE(WPADIsDpdEnabled(0)) << "the coach's pointer";
+    EXPECT_FALSE(WPADIsDpdEnabled(1)) << "the player's";
+    KPADStatus k[1];
+    ASSERT_EQ(KPADRead(0, k, 1), 1);
+    EXPECT_GT(k[0].dpd_valid_fg, 0);
+    EXPECT_FLOAT_EQ(k[0].pos.x, (400.0f - 320.0f) / 300.0f);
+    ASSERT_EQ(KPADRead(1, k, 1), 1);
+    EXPECT_EQ(k[0].dpd_valid_fg, 0);
+    match_setting.controller[0] = saved[0];
+    match_setting.controller[1] = saved[1];
+    std::memset(app_wk.pointer_want, 0, sizeof app_wk.pointer_want);
+    for (int c = 0; c < 2; c++) connectf[c] = 0;
+}
 
 TEST_F(Hooks, Loop3SetsControllerTypesAndSwitchesPointersThatDisagree) {
     // Channels 0-2 connected (2 with a low battery), 3 not; channel 0's extension not read yet.

@@ -159,6 +159,11 @@ TEST_F(CaravanMap, TheMapsHelpNamesTheButtonsOfEachController) {
         EXPECT_NE(utf8(MESSGet(1, caravan_pad_help(2813))).find("←→"), std::string::npos);
         for (int id : {2628, 2629})
             EXPECT_NE(utf8(MESSGet(1, caravan_pad_help(id))).find(key(BTN_OK) + "ボタンで決定"), std::string::npos) << id;
+        // the tips after the last map: the event and the menu on their buttons, walking on the stick
+        // with a Nunchuk and on the cross key otherwise
+        EXPECT_EQ(utf8(MESSGet(1, caravan_pad_help(4813))), key(BTN_OK) + "ボタンで");
+        EXPECT_EQ(utf8(MESSGet(1, caravan_pad_help(4815))), key(BTN_SETTING) + "ボタンで");
+        EXPECT_EQ(utf8(MESSGet(1, caravan_pad_help(4811))), ext == 1 ? "スティックで" : "十字ボタンで");
     }
     extension_typ[0] = saved;
 }

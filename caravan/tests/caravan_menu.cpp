@@ -542,7 +542,7 @@ TEST_F(CaravanEasySave, TheSaveQuestionOpensOnYesAndANoWritesNothing) {
     frame();
     ASSERT_NE(work->popup, nullptr);
     EXPECT_EQ(static_cast<cPopup*>(work->popup)->nCursor, 0) << "on yes";
-    EXPECT_EQ(HelpBar_GetTextID(), 2531);
+    EXPECT_EQ(HelpBar_GetTextID(), caravan_pad_help(2531));
     answer(-1);
     EXPECT_EQ(top(), Task_ControlPlayer);
     EXPECT_EQ(sv.cell[0][0], -1) << "nothing written";

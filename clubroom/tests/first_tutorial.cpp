@@ -13,6 +13,7 @@
 #include "app/nc6uty.h"
 #include "app/sound.h"
 #include "chara/PostEffect.h"
+#include "clubroom/clubroom_manager.h"
 #include "clubroom/clubroom_menu_firstTutorial.h"
 #include "clubroom/tests/room_program.h"
 #include "library/klv_pad.h"
@@ -296,10 +297,10 @@ TEST_F(Tutorial, ClubRoomWithANameEntryTheEmblemAndItsIconsToTheRoom) {
     klvwk.wide = 1;
     frame(btn(BTN_OK));
     ASSERT_TRUE(until(15));
-    // partB00 names icon 3 in two lines in a row: sound 258 once for it
+    // partB00's lines name icons 3, 1, 2, 1 and 0: sound 258 at each change of icon
     const std::vector<u32> se258 = sounds([] { SNDSePlay(258, 128, 128); });
     std::vector<u32> lines = sounds([&] { readThrough(15); });
-    EXPECT_EQ(count(lines, se258), 4) << "icons 0, 1, 2 and 3";
+    EXPECT_EQ(count(lines, se258), 5) << "icons 3, 1, 2, 1 and 0";
     ASSERT_TRUE(until(21));
     frame();
     ASSERT_EQ(s_changes.size(), 1u);
@@ -496,6 +497,37 @@ TEST_F(Tutorial, SkippingPartAStoresTheDefaultNameAndEnds) {
         app_wk.flag = 0;
         g_taskMCHG.Clear();
         RESObjRelease();
+    }
+}
+
+// Each line of the guide that shows a menu icon pulses the icon that opens what the line names:
+// the room's icon slot, looked up in the room's own icon table, opens that menu.
+TEST_F(Tutorial, EachLinePulsesTheIconOfWhatItNames) {
+    struct Line {
+        int message, place, opens;  // the menu the icon's record requests; -1 no icon
+    };
+    const Line lines[] = {
+        {7983, 0, 23},  // the players: the team menu
+        {7984, 0, 20},  // rally matches: tournament and rally
+        {7985, 0, 22},  // the item shop
+        {7986, 0, 20},  // the tournament
+        {7987, 0, 19},  // the caravan
+        {7988, 1, 25},  // the riverbed's special training
+        {7989, 1, 21},  // its friendly match
+    };
+    start(mpprg_clubroomFirstTutorial);
+    const CLUBROOM_TUTORIAL_DATA& d = w->data;
+    ASSERT_NE(d.script, nullptr);
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.message);
+        int found = -1;
+        for (u32 i = 0; i < d.scriptNum; i++)
+            if (d.script[i].message[0].get() == l.message) found = int(i);
+        ASSERT_GE(found, 0);
+        const int icon = d.entries[found].icon.get();
+        const ClubroomManager::IconData* r = ClubroomManager::getIconDataFromIdx(l.place, icon);
+        ASSERT_NE(r, nullptr) << "icon " << icon;
+        EXPECT_EQ(r->param, l.opens) << "icon " << icon << ": " << MESSGet(1, l.message);
     }
 }
 

@@ -672,7 +672,9 @@ std::string hostInputKeyHelp() {
         std::snprintf(line, sizeof line, "  %-6s %s\n", k.key_name, k.what);
         s += line;
     }
-    s += "  mouse  pointer; left button A, right button B (pointer off when the mouse leaves)\n"
+    s += "  mouse  left button A, right button B; the remote's pointer (off when the mouse leaves the\n"
+         "         window), which moves the HOME menu's cursor and a coach's or manager's pointer in a\n"
+         "         match; the menus' hand cursors move with the arrows, not the mouse\n"
          "Game controllers (channels 0-3 in the order they are plugged in):\n"
          "  A/B A/B, X/Y 1/2 (Classic x/y), Back -, Start +, Guide HOME, D-pad +Control Pad,\n"
          "  left stick Nunchuk/Classic left stick, right stick Classic right stick,\n"

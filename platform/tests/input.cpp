@@ -269,6 +269,9 @@ TEST(InputKeys, KeyMapListsTheButtons) {
     std::string help = hostInputKeyHelp();
     for (const char* s : {"HOME", "Nunchuk C", "Classic ZR", "pointer", "--remote"})
         EXPECT_NE(help.find(s), std::string::npos) << s;
+    // the mouse says what follows it: the HOME menu and a coach's pointer, not the menus' cursors
+    for (const char* s : {"HOME menu's cursor", "coach's or manager's pointer", "hand cursors move with the arrows"})
+        EXPECT_NE(help.find(s), std::string::npos) << s;
 }
 
 }  // namespace

@@ -289,6 +289,37 @@ TEST_F(OptionsMenuPassword, ToolMadeTableUnlocksOnceAndPadsShortWords) {
     EXPECT_TRUE(Savedata_ChkPlayerFlag(player, 0));
 }
 
+// After a wrong word and its notice the entry starts again and reads the keys: a direction moves
+// the key cursor and cancel on the empty name leaves, through its question, for the top page.
+TEST_F(OptionsMenuPassword, AfterAWrongWordTheKeysMoveAndCancelLeaves) {
+    start();
+    ASSERT_TRUE(at_top());
+    for (int i = 0; i < 3; i++) frame(PAD_DOWN);  // item 3
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([] { return menu()->pName != nullptr && menu()->pTask->capacity - menu()->pTask->top == 2; }));
+    frame();
+    enter("NOSUCHWORD");
+    ASSERT_TRUE(until([] { return menu()->pPassOpen != nullptr; }));
+    EXPECT_EQ(menu()->pPassOpen, menu()->pPassNg);
+    settle();
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([] { return menu()->pPassOpen == nullptr; }));
+    settle();
+    stNameWindow* n = menu()->pName;
+    ASSERT_EQ(n->modeSwitch.lMode, stNameWindow::M_INPUT);
+    const int key = n->keyCursor, sw = n->switchCursor;
+    frame(PAD_DOWN, PAD_DOWN);
+    frame();
+    EXPECT_TRUE(n->keyCursor != key || n->switchCursor != sw) << "the cursor moves";
+    frame(btn(BTN_CANCEL));
+    // cancel on the empty name asks whether to leave; yes leaves for the top page
+    ASSERT_TRUE(until([n] { return n->modeSwitch.lMode == stNameWindow::M_QUIT && n->popup != nullptr; }));
+    settle();
+    frame(PAD_UP);
+    frame(btn(BTN_OK));
+    EXPECT_TRUE(at_top()) << "the entry left";
+}
+
 TEST(OptionsPasswordFile, ReaderRefusesOtherSizesAndPlayers) {
     u8 file[SETTING_PASSWORD_FILE] = {};
     SETTING_PASSWORD_TABLE t{};

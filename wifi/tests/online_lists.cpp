@@ -599,6 +599,37 @@ TEST_F(OnlineLists, FailedRefreshLeadsTheErrorFlowToTheOwnRecord) {
     EXPECT_TRUE(record);
 }
 
+// The error dialog and the ranking question after it show their own helps, not the list's under
+// them: the dialog's one choice, then the question's two.
+TEST_F(OnlineLists, TheErrorDialogAndTheRankingQuestionShowTheirOwnHelps) {
+    serve_table();
+    login("Mid", 8400, true);
+    hostFaultSet("dwc.rnk", DWC_RNK_IN_ERROR, 1);
+    open(RL::Task_Confirm);
+    ASSERT_TRUE(served([&] { return m->task.IsEmpty(); }));
+    ASSERT_TRUE(wifi_func_chk_error());
+    HelpBar_Start(7466);
+    open(MenuWiFi_Task_ConnectError);
+    for (int i = 0; i < 5; i++) frame();
+    EXPECT_EQ(HelpBar_GetTextID(), 2530) << "the dialog's OK";
+    EXPECT_NE(HelpBar_IsDisp(), 0);
+    for (int i = 0; i < 600 && m->task.entries[m->task.top].step != MenuWiFi_Task_AskRanking; i++)
+        frame(i % 20 == 19 ? btn(BTN_OK) : 0);
+    ASSERT_EQ(m->task.entries[m->task.top].step, MenuWiFi_Task_AskRanking);
+    frame();
+    EXPECT_EQ(HelpBar_GetTextID(), 2531) << "the question's two choices";
+}
+
+// A friend's invitation shows the question's help while it is open; the screen's own comes back.
+TEST_F(OnlineLists, TheInvitationShowsItsQuestionsHelpAndGivesTheScreensBack) {
+    HelpBar_Start(7442);
+    m->invite_slot = 0;
+    MenuWiFi_Task_AskInvate(TASK_PHASE_START, &m->task);
+    EXPECT_EQ(HelpBar_GetTextID(), 2531);
+    MenuWiFi_Task_AskInvate(TASK_PHASE_END, &m->task);
+    EXPECT_EQ(HelpBar_GetTextID(), 7442);
+}
+
 // ---- The matching error ----
 
 // The error pop-up after a search offers only its OK: its help says so, not the screen's before it,
