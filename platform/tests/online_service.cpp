@@ -876,16 +876,6 @@ ENetPeer* linkUp(TestHost& mine, const Partnered& p) {
     return dwclink::tokenValid(got.data(), got.size(), 0, p.token) ? me : nullptr;
 }
 
-// A process's resident memory in KB (0 when it cannot be read).
-long residentKb(pid_t pid) {
-    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    long kb = 0;
-    char line[256];
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) break;
-    if (f) std::fclose(f);
-    return kb;
-}
 }  // namespace
 
 TEST_F(TwoPeers, HostilePeersAreRefusedAndTheLinkStays) {
@@ -926,7 +916,7 @@ TEST_F(TwoPeers, HostilePeersAreRefusedAndTheLinkStays) {
 TEST_F(TwoPeers, APartnersFloodWaitsBoundedAndItsDropsAreCounted) {
     a.end();
     const auto err = gametest::freshDir("svc_flood") / "a.err";
-    ASSERT_TRUE(a.start({"/bin/sh", "-c", "exec '" GAME_BINARY_DIR "/dwc-peer' 2>'" + err.string() + "'"}));
+    ASSERT_TRUE(a.start({"/bin/sh", "-c", "exec '" + std::string(GAME_BINARY_DIR) + "/dwc-peer' 2>'" + err.string() + "'"}));
     ASSERT_EQ(a.ask("service 127.0.0.1:" + std::to_string(port)), "ok");
     ASSERT_EQ(a.ask("login").rfind("login 0 1 ", 0), 0u);
     Raw t(port);

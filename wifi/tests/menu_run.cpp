@@ -148,9 +148,9 @@ TEST(OnlineMenuRun, ARefusedLoginEndsInTheErrorDialogAndTheMainMenu) {
 // A service that keeps a request unanswered: the game waits for it at most the deadline (10 s), then
 // shows the lost-service dialog (20103, type 5) and goes back to the main menu on its OK. The login
 // is kept on the connecting pop-up (4:3); the ranking download on the ranking screen's refresh
-// (16:9), where the HOME menu opens and closes meanwhile. While a request is open a frame waits for
-// the service up to a retrace of real time, so the dialog is up 600 frames after the request at
-// the latest, and the OK is pressed past that.
+// (16:9), where the frames run on meanwhile (HOME, which the online menus never allow, shows its
+// refusal). While a request is open a frame waits for the service up to a retrace of real time, so
+// the dialog is up 600 frames after the request at the latest, and the OK is pressed past that.
 TEST(OnlineMenuRun, AServiceThatLeavesARequestUnansweredEndsInTheLostServiceDialogAndTheMainMenu) {
     struct Case {
         const char* name;
@@ -162,9 +162,8 @@ TEST(OnlineMenuRun, AServiceThatLeavesARequestUnansweredEndsInTheLostServiceDial
     const Case cases[] = {
         {"login", dwcwire::T_LOGIN, "4300 0 A\n4302 0 -\n", " --shot 3700:waiting.png --shot 4250:dialog.png", 4500},
         {"ranking", dwcwire::T_RANK_GET,
-         "3640 0 LEFT\n3642 0 -\n3660 0 A\n3662 0 -\n3720 0 HOME\n3722 0 -\n3800 0 HOME\n3802 0 -\n4500 0 A\n4502 0 -\n4600 0 B\n4602 0 -\n",
-         " --wide --shot 3700:waiting.png --shot 3770:home.png --shot 3880:back.png --shot 4450:dialog.png "
-         "--shot 4560:ask.png", 4800},
+         "3640 0 LEFT\n3642 0 -\n3660 0 A\n3662 0 -\n3720 0 HOME\n3722 0 -\n3800 0 HOME\n3802 0 -\n4500 0 A\n4502 0 -\n",
+         " --wide --shot 3700:waiting.png --shot 3770:home.png --shot 4450:dialog.png", 4700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +190,7 @@ TEST(OnlineMenuRun, AServiceThatLeavesARequestUnansweredEndsInTheLostServiceDial
         EXPECT_NE(r.out.find("ErrorType [5]"), std::string::npos);
         const std::string p = programs(r.out);
         EXPECT_NE(p.find("(2,7)(2,29)(2,7)"), std::string::npos) << "back in the main menu: " << p;
-        for (const char* shot : {"waiting", "home", "back", "dialog", "ask"})
+        for (const char* shot : {"waiting", "home", "dialog"})
             if (std::string(c.shots).find(shot) != std::string::npos)
                 keep(dir / (std::string(shot) + ".png"), std::string("online_silent_") + c.name + "_" + shot + ".png");
     }

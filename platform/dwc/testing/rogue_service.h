@@ -128,10 +128,13 @@ private:
                     if (n > 0) s.fromGame.insert(s.fromGame.end(), buf, buf + n);
                     else if (n == 0 || errno != EAGAIN) gone = true;
                 }
-                if (se & (POLLIN | POLLHUP | POLLERR)) {
+                // The service closes a connection that has not logged in within a few seconds: the
+                // game's side stays open, and silent.
+                bool svcGone = false;
+                if (s.svc >= 0 && (se & (POLLIN | POLLHUP | POLLERR))) {
                     const ssize_t n = recv(s.svc, buf, sizeof buf, MSG_DONTWAIT);
                     if (n > 0) s.fromSvc.insert(s.fromSvc.end(), buf, buf + n);
-                    else if (n == 0 || errno != EAGAIN) gone = true;
+                    else if (n == 0 || errno != EAGAIN) svcGone = true;
                 }
                 // The service's frames go on whole, so that pushes fall between them.
                 gone |= !frames(s.fromSvc, [&](uint8_t type, const uint8_t* f, size_t n) {
@@ -153,7 +156,12 @@ private:
                     s.toGame.insert(s.toGame.end(), frame.begin(), frame.end());
                     pushed_++;
                 }
-                gone |= !flush(s.game, s.toGame) || !flush(s.svc, s.toSvc);
+                gone |= !flush(s.game, s.toGame);
+                if (s.svc >= 0 && (svcGone || !flush(s.svc, s.toSvc))) {
+                    close(s.svc);
+                    s.svc = -1;
+                }
+                if (s.svc < 0) s.toSvc.clear();
                 if (gone) end(s);
             }
         }
