@@ -916,7 +916,11 @@ TEST_F(TwoPeers, HostilePeersAreRefusedAndTheLinkStays) {
 TEST_F(TwoPeers, APartnersFloodWaitsBoundedAndItsDropsAreCounted) {
     a.end();
     const auto err = gametest::freshDir("svc_flood") / "a.err";
-    ASSERT_TRUE(a.start({"/bin/sh", "-c", "exec '" + std::string(GAME_BINARY_DIR) + "/dwc-peer' 2>'" + err.string() + "'"}));
+    // Under the sanitizer, freed blocks wait in its quarantine (256 MB) before they are reused: kept
+    // small here, so that what grows is what the library keeps.
+    ASSERT_TRUE(a.start({"/bin/sh", "-c",
+                         "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1\" exec '" +
+                             std::string(GAME_BINARY_DIR) + "/dwc-peer' 2>'" + err.string() + "'"}));
     ASSERT_EQ(a.ask("service 127.0.0.1:" + std::to_string(port)), "ok");
     ASSERT_EQ(a.ask("login").rfind("login 0 1 ", 0), 0u);
     Raw t(port);
