@@ -508,6 +508,7 @@ OnlineEntry online;
 
 [[noreturn]] void online_fail(const char* what) {
     online.said = true;
+    hostOutputNoResult();
     std::fprintf(stderr, "game: --online-match: %s\n", what);
     std::fflush(stdout);
     OSHostExit(OS_EXIT_OUTPUT);
@@ -523,6 +524,7 @@ bool online_close() {
                                             : nullptr;
     if (why == nullptr) return true;
     online.said = true;
+    hostOutputNoResult();
     std::fprintf(stderr, "game: --online-match: %s: no result\n", why);
     return false;
 }

@@ -150,9 +150,67 @@ s32 wanted_size(s16 command) {
 
 }  // namespace
 
-void wifi_reject(int command, const char* reason) {
-    std::fprintf(stderr, "wifi cmd %d rejected: %s\n", command, reason);
-    eprintf("wifi cmd %d rejected: %s\n", command, reason);
+namespace {
+// A partner sending datagrams without end must not flood the log: each kind of refusal (its reason)
+// is said at once, then at most once a second with the count of those it stood for, on the
+// platform's clock.
+struct RejectKind {
+    const char* reason;
+    u32 count;  // refused since the kind was last said
+    OSTime said;
+};
+RejectKind g_rejects[32];
+int g_reject_kinds = 0;
+u32 g_rejects_waiting = 0;
+
+void say_count(RejectKind& k, OSTime now) {
+    std::fprintf(stderr, "wifi cmds rejected %u more times: %s\n", unsigned(k.count), k.reason);
+    k.count = 0;
+    k.said = now;
+}
+}  // namespace
+
+bool wifi_reject_said(int command, const char* kind, const char* text) {
+    const OSTime now = OSGetTime();
+    RejectKind* k = nullptr;
+    for (int i = 0; i < g_reject_kinds && k == nullptr; i++)
+        if (std::strcmp(g_rejects[i].reason, kind) == 0) k = &g_rejects[i];
+    if (k == nullptr && g_reject_kinds < int(sizeof g_rejects / sizeof g_rejects[0])) {
+        k = &g_rejects[g_reject_kinds++];
+        *k = RejectKind{kind, 0, now - OSSecondsToTicks(1)};
+    }
+    if (k != nullptr && now - k->said < OSSecondsToTicks(1)) {
+        if (k->count++ == 0) g_rejects_waiting++;
+        return false;
+    }
+    if (k != nullptr) {
+        if (k->count > 0) g_rejects_waiting--;
+        k->count = 0;
+        k->said = now;
+    }
+    std::fprintf(stderr, "wifi cmd %d rejected: %s\n", command, text);
+    eprintf("wifi cmd %d rejected: %s\n", command, text);
+    return true;
+}
+
+void wifi_reject(int command, const char* reason) { wifi_reject_said(command, reason, reason); }
+
+void wifi_reject_length(int command, s32 length) {
+    char text[64];
+    std::snprintf(text, sizeof text, "length %d outside the datagram", int(length));
+    wifi_reject_said(command, "length outside the datagram", text);
+}
+
+void wifi_rejects_say() {
+    if (g_rejects_waiting == 0) return;
+    const OSTime now = OSGetTime();
+    for (int i = 0; i < g_reject_kinds; i++) {
+        RejectKind& k = g_rejects[i];
+        if (k.count > 0 && now - k.said >= OSSecondsToTicks(1)) {
+            say_count(k, now);
+            g_rejects_waiting--;
+        }
+    }
 }
 
 void wifi_rtt_sample(wifi::USER_INFO* u, s32 ms) {

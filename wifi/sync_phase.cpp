@@ -34,6 +34,9 @@ constexpr u32 WAS_RESET = 0x10000000;
 constexpr s32 RESET_FRAMES = 60;
 constexpr s32 RESET_ADJUST = 10;
 constexpr s32 START_ADJUST = 2;
+// How far past this console's count the partner's adjust frame may lie: its lead (at most the key
+// ring) and the largest adjust, with room to spare.
+constexpr s32 ADJUST_REACH = 2 * wifi::KEY_RING + RESET_ADJUST;
 constexpr int RESET_ANIM = 34;
 constexpr int MATCH_HEAD = 12;
 
@@ -606,6 +609,9 @@ void recv_sync_command(const wifi::RECV_DATA_HEADER* h, const u8* d) {
         return;
     case wifi::CMD_ADJUST: {
         const s32 f = s32(get_be32(d));
+        // An honest partner proposes its own count plus a few frames, and cannot lead this console
+        // by more than its key ring: a frame beyond would have the match count towards it for good.
+        if (f < 1 || s64(f) > s64(sync_count()) + ADJUST_REACH) return wifi_reject(cmd, "adjust frame out of reach");
         if (I->adjust_queue[0] == 0) I->adjust_queue[0] = f;
         else I->adjust_queue[1] = f;
         return;

@@ -81,7 +81,9 @@ int wifi_func_ranking(bool start, bool raise_error) {
     USER_SVDT* svdt = &SavedataSys()->online;
     wifi::USER_SVDT_RANKING* part = wifi::RankingOf(svdt);
     auto fail = [&] {
-        if (raise_error) wifi::CError::Inst()->SetAppError(ERROR_TYPE_APPLI_RANKING);
+        // An online error already pending (the service lost under the request) is the one to
+        // show: over it, the ranking's own would send the menus on as if still connected.
+        if (raise_error && !wifi::CError::Inst()->IsError()) wifi::CError::Inst()->SetAppError(ERROR_TYPE_APPLI_RANKING);
         if (send_bl) part->own_rank = 0;
         func_no = -1;
         return -1;

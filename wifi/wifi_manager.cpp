@@ -285,6 +285,7 @@ void CManager::loginCallback(int error, int profileID, void* param) {
 }
 
 void CManager::Loop1() {
+    wifi_rejects_say();
     if (!match.inside) {
         klvLockMutex(kMutex);
         ExecLogin();

@@ -40,7 +40,7 @@ u16 PacketChecksum(const RECV_DATA_HEADER& h, const void* data, s32 length) {
     return u16(sum);
 }
 
-int DivisionCount(s32 length) { return (length + PIECE_BYTES - 1) / PIECE_BYTES + 1; }
+int DivisionCount(s32 length) { return int((s64(length) + PIECE_BYTES - 1) / PIECE_BYTES + 1); }
 
 bool MatchAccept(s32 ownRank, s32 ownMode, s32 candRank, s32 candType) {
     const s32 d = ranked(candRank) - ranked(ownRank);
@@ -92,7 +92,8 @@ int RECV_DATA_DIVISION::Unite(const RECV_DATA_HEADER& h, const u8* piece) {
             return -2;
         }
         refused = false;
-        if (len < 0 || DivisionCount(len) != n) {
+        // The length is the partner's: checked against the longest transfer before any sum.
+        if (len < 0 || len > DIVISION_MAX || DivisionCount(len) != n) {
             if (mask == 0) Clear();
             return -1;
         }
@@ -409,8 +410,8 @@ void DivisionPiece(u8* piece, const RECV_DATA_HEADER& inner, const void* message
 
 void CMatch::_SendDivisionDataRequest(const RECV_DATA_HEADER*, const DIVISION_DESC* desc) {
     const s32 length = desc->inner.length;
+    if (length < 0 || length > DIVISION_MAX) sys_err_prt("wi-fi Send size over.");
     const int n = DivisionCount(length);
-    if (length < 0 || n > PIECE_MAX) sys_err_prt("wi-fi Send size over.");
     for (int k = 0; k < n; k++) {
         u8 piece[PIECE_DATA];
         DivisionPiece(piece, desc->inner, desc->data, k);
@@ -465,18 +466,19 @@ void CMatch::recvCallback(u8 aid, u8* buffer, int size, void*) {
         std::memcpy(&h, buffer + at, PACKET_HEADER);
         const s32 length = h.length;
         if (length < 0 || length > size - at - PACKET_HEADER) {
-            char why[64];
-            std::snprintf(why, sizeof why, "length %d outside the datagram", int(length));
-            wifi_reject(s16(h.command), why);
+            wifi_reject_length(s16(h.command), length);
             return;
         }
         u8* data = buffer + at + PACKET_HEADER;
         if (PacketChecksum(h, data, length) != h.checksum) {
+            if (!wifi_reject_said(s16(h.command), "checksum mismatch", "checksum mismatch")) {
+                at += PACKET_HEADER + length;
+                continue;
+            }
             eprintf("wifi cmd check sub error!!!\ntype[%x] cmd[%d,%d]", unsigned(h.kind), int(s16(h.command)),
                     int(s16(h.sub)));
             cprintf("wifi cmd check sub error!!!\ntype[%x] cmd[%d,%d]", unsigned(h.kind), int(s16(h.command)),
                     int(s16(h.sub)));
-            wifi_reject(s16(h.command), "checksum mismatch");
         } else {
             h.aid = aid;
             if (h.kind & 0x80) recv_command_menu(&h, length > 0 ? data : nullptr);

@@ -135,8 +135,9 @@ void DivisionPiece(u8* piece, const RECV_DATA_HEADER& inner, const void* message
 // which would be handed back to the reassembly without end (a menu message's commands are its own,
 // read elsewhere).
 bool SplitInsideSplit(const RECV_DATA_HEADER& inner);
-// Pieces a split message of `length` bytes travels in.
+// Pieces a split message of `length` bytes travels in, and the longest such message.
 int DivisionCount(s32 length);
+constexpr s32 DIVISION_MAX = (PIECE_MAX - 1) * PIECE_BYTES;
 
 // ---- The lock-step record ----
 
@@ -228,8 +229,13 @@ void reset_reset_player(const wifi::SEND_RESET_PLAYER* record);
 void recv_key_data(const u8* entries);
 // The lock-step's commands (key data, handshake, adjust, reset), from recv_command.
 void recv_sync_command(const wifi::RECV_DATA_HEADER* header, const u8* data);
-// A received packet dropped: one line naming the command and why.
+// A received packet dropped: one line naming the command and why, the first of its reason at once
+// and the rest at most once a second with their count (wifi_rejects_say, each frame).
 void wifi_reject(int command, const char* reason);
+void wifi_reject_length(int command, s32 length);
+// As wifi_reject, `text` said for the reason `kind`; true when it was said now (not only counted).
+bool wifi_reject_said(int command, const char* kind, const char* text);
+void wifi_rejects_say();
 // One round-trip sample into a user's average.
 void wifi_rtt_sample(wifi::USER_INFO* user, s32 ms);
 // Whether the lock-step record exists and the online manager runs it.

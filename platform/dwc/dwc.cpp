@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -70,6 +71,93 @@ struct RankRow {
     std::string data;
 };
 
+// What may wait between the peer link and the game: a partner that sends faster than the game takes
+// (a flood, or a game busy loading) loses its oldest unreliable datagrams; one that fills the queue
+// with reliable ones, which cannot be dropped, ends the link.
+constexpr size_t kMaxWaitingUnreliable = 256;
+constexpr size_t kMaxWaitingReliable = 4096;
+// Frames of the service waiting for the game's pump: past this the network thread stops reading
+// the socket until the game has taken them, and the service waits in its turn.
+constexpr size_t kMaxInbox = 4096;
+
+// Things dropped without end by a hostile service or partner are said once a second at most, with
+// their count, on the link's own clock.
+enum class Drop { PUSH, RECV, SEND, COUNT };
+struct DropNotes {
+    std::mutex lock;
+    u64 count[size_t(Drop::COUNT)] = {};
+    std::chrono::steady_clock::time_point last[size_t(Drop::COUNT)] = {};
+    bool said[size_t(Drop::COUNT)] = {};
+};
+DropNotes& dropNotes() {
+    static DropNotes d;
+    return d;
+}
+const char* dropWhat(size_t k) {
+    switch (Drop(k)) {
+    case Drop::PUSH: return "friend states the service pushed for codes outside the friend list";
+    case Drop::RECV: return "unreliable datagrams of the partner the game had not taken";
+    case Drop::SEND: return "unreliable datagrams for the partner the link had not sent";
+    default: return "";
+    }
+}
+// Says the counts whose second has passed (all of them with `all`).
+void dropsSay(bool all) {
+    DropNotes& d = dropNotes();
+    std::lock_guard<std::mutex> l(d.lock);
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t k = 0; k < size_t(Drop::COUNT); k++) {
+        if (d.count[k] == 0 || (!all && d.said[k] && now - d.last[k] < std::chrono::seconds(1))) continue;
+        std::fprintf(stderr, "online: dropped %llu %s\n", static_cast<unsigned long long>(d.count[k]), dropWhat(k));
+        d.count[k] = 0;
+        d.last[k] = now;
+        d.said[k] = true;
+    }
+}
+void dropped(Drop kind, u64 n = 1) {
+    {
+        DropNotes& d = dropNotes();
+        std::lock_guard<std::mutex> l(d.lock);
+        d.count[size_t(kind)] += n;
+    }
+    dropsSay(false);
+}
+
+// Datagrams of the partner waiting for the game, within the bounds above.
+struct Waiting {
+    std::deque<dwclink::Received> q;
+    size_t reliable = 0;
+    // False when the reliable ones overflow (the datagram is not kept).
+    bool push(dwclink::Received&& r) {
+        if (r.channel == 0) {
+            if (reliable >= kMaxWaitingReliable) return false;
+            reliable++;
+        } else if (q.size() - reliable >= kMaxWaitingUnreliable) {
+            for (auto it = q.begin(); it != q.end(); ++it)
+                if (it->channel != 0) {
+                    q.erase(it);
+                    break;
+                }
+            dropped(Drop::RECV);
+        }
+        q.push_back(std::move(r));
+        return true;
+    }
+    void pop_front() {
+        if (q.front().channel == 0) reliable--;
+        q.pop_front();
+    }
+    void clear() {
+        q.clear();
+        reliable = 0;
+    }
+    bool empty() const { return q.empty(); }
+    void swap(Waiting& o) {
+        q.swap(o.q);
+        std::swap(reliable, o.reliable);
+    }
+};
+
 // What the game asks of the peer link, and what the network thread publishes of it.
 struct LinkShare {
     bool openReq = false, startReq = false, closeReq = false;
@@ -86,7 +174,7 @@ struct LinkShare {
     bool openFailed = false;
     bool up = false, failed = false;
     int unacked = 0;
-    std::deque<dwclink::Received> recv;
+    Waiting recv;
 };
 
 struct Net {
@@ -102,6 +190,7 @@ struct Net {
     LinkShare link;
     u64 events = 0;        // grows with everything published for the pump
     int keepAliveMs = 30000;  // a frame at least this often, so that the service keeps the login
+    std::vector<u32> asked;  // ids of the requests in `out`
 };
 
 struct State {
@@ -175,7 +264,7 @@ struct State {
     bool suspendDue = false;
     // Datagrams of the partner not yet handed over: the first may come with the link's rise,
     // before the match callback has given the receive buffer.
-    std::deque<dwclink::Received> undelivered;
+    Waiting undelivered;
     BOOL suspendValue = FALSE;
 };
 
@@ -242,6 +331,9 @@ int connectTo(const std::string& hp) {
 // The service closes a logged-in game that has said nothing for two minutes; a game in its menus or
 // in a match over the peer link may have nothing to ask for that long.
 std::atomic<int> g_keepAliveMs{30000};
+// The longest the game waits for an answer of the service: of the order of the connect's own
+// deadline, and far above what an answer takes (a few milliseconds; a commit of the store, tens).
+std::atomic<int> g_answerMs{10000};
 
 void netMain(Net* n, std::string address) {
     errno = 0;
@@ -257,8 +349,13 @@ void netMain(Net* n, std::string address) {
         std::lock_guard<std::mutex> l(n->lock);
         n->events++;
     }
-    std::vector<u8> in;
-    auto lastSent = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    std::vector<u8> in, unsent;
+    // Requests not yet answered, oldest first, with the moment the game asked.
+    std::deque<std::pair<u32, Clock::time_point>> awaiting;
+    bool held = false;  // the game has not taken what came: the socket is not read meanwhile
+    Clock::time_point heldSince;
+    auto lastSent = Clock::now();
     dwclink::Link* link = nullptr;
     std::string localHost = "127.0.0.1";
     {
@@ -271,13 +368,16 @@ void netMain(Net* n, std::string address) {
     }
     for (;;) {
         std::vector<u8> out;
+        std::vector<u32> asked;
         std::deque<std::pair<int, std::vector<u8>>> sends;
-        bool open = false, start = false, closeLink = false;
+        bool open = false, start = false, closeLink = false, inboxFull = false;
         LinkShare req;
         {
             std::lock_guard<std::mutex> l(n->lock);
             if (n->stop) break;
             out.swap(n->out);
+            asked.swap(n->asked);
+            inboxFull = n->inbox.size() >= kMaxInbox;
             LinkShare& k = n->link;
             open = k.openReq, start = k.startReq, closeLink = k.closeReq;
             k.openReq = k.startReq = k.closeReq = false;
@@ -287,6 +387,15 @@ void netMain(Net* n, std::string address) {
             // Handed to ENet below: counted as unacknowledged from now on.
             for (auto& q : sends) k.unacked += q.first == 0 ? 1 : 0;
         }
+        const auto now = Clock::now();
+        for (u32 id : asked) awaiting.emplace_back(id, now);
+        // While the game leaves the service's frames untaken, the service is not waited on.
+        if (inboxFull && !held) held = true, heldSince = now;
+        if (!inboxFull && held) {
+            held = false;
+            for (auto& a : awaiting) a.second += now - heldSince;
+        }
+        dropsSay(false);
         // The peer link, run by this thread alone.
         if (closeLink && link) {
             delete link;
@@ -310,19 +419,25 @@ void netMain(Net* n, std::string address) {
             for (auto& [channel, data] : sends) link->send(channel, data.data(), data.size());
             link->service(0);
         }
-        if (fd >= 0 && out.empty() &&
-            std::chrono::steady_clock::now() - lastSent >= std::chrono::milliseconds(n->keepAliveMs))
+        if (fd >= 0 && out.empty() && unsent.empty() && now - lastSent >= std::chrono::milliseconds(n->keepAliveMs))
             out = Writer().frame(T_KEEP_ALIVE, 0);
-        if (!out.empty()) lastSent = std::chrono::steady_clock::now();
+        if (!out.empty()) lastSent = now;
+        unsent.insert(unsent.end(), out.begin(), out.end());
+        // What the socket takes now; the rest waits for it (a service that does not read is
+        // caught by the answers' deadline, not waited on here).
+        bool lost = false;
         size_t sent = 0;
-        while (fd >= 0 && sent < out.size()) {
-            const ssize_t w = send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        while (fd >= 0 && sent < unsent.size()) {
+            const ssize_t w = send(fd, unsent.data() + sent, unsent.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (w > 0) sent += size_t(w);
-            else if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
-                pollfd p{fd, POLLOUT, 0};
-                poll(&p, 1, 100);
-            } else break;
+            else if (w < 0 && errno == EINTR) continue;
+            else {
+                if (w < 0 && errno != EAGAIN) lost = true;
+                break;
+            }
         }
+        unsent.erase(unsent.begin(), unsent.begin() + long(sent));
+        bool overflow = false;
         {
             std::lock_guard<std::mutex> l(n->lock);
             LinkShare& k = n->link;
@@ -339,25 +454,30 @@ void netMain(Net* n, std::string address) {
             bool got = false;
             if (link)
                 while (!link->inbox.empty()) {
-                    k.recv.push_back(std::move(link->inbox.front()));
+                    if (!k.recv.push(std::move(link->inbox.front()))) overflow = true;
                     link->inbox.pop_front();
                     got = true;
                 }
+            if (overflow) k.failed = true;
             if (got || open || openFailed || k.up != wasUp || k.failed != wasFailed || k.unacked != wasUnacked) {
                 n->events++;
                 n->cv.notify_all();
             }
         }
+        if (overflow && link && !link->failed()) {
+            std::fprintf(stderr, "online: the partner's reliable packets outran what the game takes: the link is closed\n");
+            link->fail();
+        }
         // Without the service (it went away) the link runs on until it ends.
-        std::vector<pollfd> p = {{fd, short(fd >= 0 ? POLLIN : 0), 0}, {n->wake[0], POLLIN, 0}};
+        const short events = short(fd < 0 ? 0 : (held ? 0 : POLLIN) | (unsent.empty() ? 0 : POLLOUT));
+        std::vector<pollfd> p = {{fd, events, 0}, {n->wake[0], POLLIN, 0}};
         if (link)
             for (int lf : link->fds()) p.push_back({lf, POLLIN, 0});
-        poll(p.data(), p.size(), link ? 2 : 200);
+        poll(p.data(), p.size(), link ? 2 : held || !awaiting.empty() ? 20 : 200);
         if (p[1].revents & POLLIN) {
             char drain[64];
             while (read(n->wake[0], drain, sizeof drain) > 0) {}
         }
-        bool lost = false;
         if (fd >= 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             u8 buf[8192];
             const ssize_t r = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
@@ -381,10 +501,23 @@ void netMain(Net* n, std::string address) {
                 lost = true;
                 break;
             }
+            if (h.id != 0)
+                for (auto it = awaiting.begin(); it != awaiting.end(); ++it)
+                    if (it->first == h.id) {
+                        awaiting.erase(it);
+                        break;
+                    }
             got.emplace_back(h, std::vector<u8>(payload, payload + h.length));
             used += kHeaderSize + h.length;
         }
         in.erase(in.begin(), in.begin() + long(used));
+        // A service that keeps a request unanswered past the deadline is as good as gone: the game
+        // would otherwise wait on it for ever.
+        if (!lost && fd >= 0 && !held && !awaiting.empty() &&
+            Clock::now() - awaiting.front().second > std::chrono::milliseconds(g_answerMs.load())) {
+            std::fprintf(stderr, "online: the service did not answer a request within %d ms\n", g_answerMs.load());
+            lost = true;
+        }
         {
             std::lock_guard<std::mutex> l(n->lock);
             for (auto& g : got) n->inbox.push_back(std::move(g));
@@ -392,13 +525,16 @@ void netMain(Net* n, std::string address) {
             if (!got.empty() || lost) n->events++;
         }
         if (!got.empty() || lost) n->cv.notify_all();
-        if (lost) {
+        if (lost && fd >= 0) {
             close(fd);
             fd = -1;
             in.clear();
+            unsent.clear();
+            awaiting.clear();
         }
         if (fd < 0 && !link) break;
     }
+    dropsSay(true);
     delete link;
     if (fd >= 0) close(fd);
 }
@@ -434,6 +570,7 @@ u32 request(State& s, Req kind, u8 type, const Writer& w) {
     {
         std::lock_guard<std::mutex> l(s.net->lock);
         s.net->out.insert(s.net->out.end(), f.begin(), f.end());
+        s.net->asked.push_back(id);
     }
     if (s.net->wake[1] >= 0) (void)!write(s.net->wake[1], "x", 1);
     return id;
@@ -571,20 +708,21 @@ void matchStep(State& s, LinkShare& link, Calls* calls) {
     }
     if (s.match == 5) {
         const u8 aid = u8(1 - s.myAid);
-        for (auto& r : link.recv) s.undelivered.push_back(std::move(r));
+        bool overflow = false;
+        for (auto& r : link.recv.q) overflow |= !s.undelivered.push(std::move(r));
         DWCUserRecvCallback cb = s.recvCb;
         void* p = s.recvParam;
         void* buf = s.recvBuf[aid];
         const u32 room = s.recvSize[aid];
         for (; cb && buf && !s.undelivered.empty(); s.undelivered.pop_front()) {
-            auto data = std::make_shared<std::vector<u8>>(std::move(s.undelivered.front().data));
+            auto data = std::make_shared<std::vector<u8>>(std::move(s.undelivered.q.front().data));
             calls->push_back([cb, p, buf, room, aid, data] {
                 const size_t n = data->size() < room ? data->size() : room;
                 std::memcpy(buf, data->data(), n);
                 cb(aid, static_cast<u8*>(buf), int(n), p);
             });
         }
-        if (link.failed) closed(s, calls);
+        if (link.failed || overflow) closed(s, calls);
     }
     if (s.suspendDue) {
         s.suspendDue = false;
@@ -667,16 +805,20 @@ void onFrame(State& s, const Header& h, const std::vector<u8>& p, Calls* calls) 
         u64 code = 0;
         FriendState f;
         r.u64(&code), r.state(&f);
-        s.heard[code] = f;
+        // Only the friend list's own codes are kept: a service that pushes others would grow the
+        // cache without bound.
         const int slot = slotOf(s, code);
-        if (slot >= 0) {
-            s.friends[slot].bytes[FD_FLAGS] = f.flags;
-            if (s.statusCb) {
-                DWCFriendStatusCallback cb = s.statusCb;
-                void* sp = s.statusParam;
-                const u8 presence = f.presence;
-                calls->push_back([cb, slot, presence, sp] { cb(slot, presence, nullptr, sp); });
-            }
+        if (slot < 0) {
+            dropped(Drop::PUSH);
+            break;
+        }
+        s.heard[code] = f;
+        s.friends[slot].bytes[FD_FLAGS] = f.flags;
+        if (s.statusCb) {
+            DWCFriendStatusCallback cb = s.statusCb;
+            void* sp = s.statusParam;
+            const u8 presence = f.presence;
+            calls->push_back([cb, slot, presence, sp] { cb(slot, presence, nullptr, sp); });
         }
         break;
     }
@@ -1094,6 +1236,8 @@ int DWC_CheckProfanityProcess() {
 
 void DWCHostSetKeepAlive(int ms) { g_keepAliveMs = ms > 0 ? ms : 30000; }
 
+void DWCHostSetAnswerDeadline(int ms) { g_answerMs = ms > 0 ? ms : 10000; }
+
 void DWCHostSetService(const char* hostPort) {
     State& s = st();
     std::lock_guard<std::mutex> l(s.lock);
@@ -1304,7 +1448,15 @@ BOOL sendOn(u8 aid, const void* buffer, int size, int channel) {
         std::lock_guard<std::mutex> nl(s.net->lock);
         if (!s.net->link.up) return FALSE;
         const u8* b = static_cast<const u8*>(buffer);
-        s.net->link.sendQ.emplace_back(channel, std::vector<u8>(b, b + size));
+        auto& q = s.net->link.sendQ;
+        // The network thread takes the queue whole at each turn; should it fall behind, the oldest
+        // unreliable datagram makes room (reliable ones are bounded by the window above).
+        if (channel != 0 && size_t(std::count_if(q.begin(), q.end(), [](const auto& e) { return e.first != 0; })) >=
+                                kMaxWaitingUnreliable) {
+            q.erase(std::find_if(q.begin(), q.end(), [](const auto& e) { return e.first != 0; }));
+            dropped(Drop::SEND);
+        }
+        q.emplace_back(channel, std::vector<u8>(b, b + size));
     }
     if (s.net->wake[1] >= 0) (void)!write(s.net->wake[1], "x", 1);
     return TRUE;

@@ -121,6 +121,9 @@ void DWCHostSetService(const char* hostPort);
 // Tests: how long the connection may stay silent before it tells the service it is still there
 // (30 s unless set; for connections made after the call).
 void DWCHostSetKeepAlive(int ms);
+// Tests: how long the service may leave a request unanswered before the game counts it as gone
+// (-20103, type 5; 10 s unless set).
+void DWCHostSetAnswerDeadline(int ms);
 // Whether the stand-in is searching for a match (a friend list cannot change meanwhile); tests and
 // the match-making calls set it.
 void DWCHostSetSearching(bool searching);

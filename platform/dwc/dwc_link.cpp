@@ -261,6 +261,12 @@ bool Link::send(int channel, const uint8_t* p, size_t n) {
     return true;
 }
 
+void Link::fail() {
+    if (peer_) enet_peer_disconnect_now(static_cast<ENetPeer*>(peer_), 0);
+    peer_ = nullptr;
+    failed_ = true;
+}
+
 // Datagrams from the partner go to our host untouched; ours to the partner meet the faults.
 void Link::relay() {
     if (relayFd_ < 0) return;

@@ -53,6 +53,8 @@ public:
     bool sendable() const { return unacked_ < kMaxUnacked; }
     int unacked() const { return unacked_; }
     bool send(int channel, const uint8_t* p, size_t n);
+    // Ends the link from this side (the partner is disconnected).
+    void fail();
     std::deque<Received> inbox;
     void close();
 

@@ -18,7 +18,11 @@ std::vector<HostOutputCloseFn>& closers() {
     static std::vector<HostOutputCloseFn> list;
     return list;
 }
+bool g_noResult = false;
 }  // namespace
+
+void hostOutputNoResult() { g_noResult = true; }
+bool hostOutputResultMissing() { return g_noResult; }
 
 FILE* hostOpenOutput(const std::string& path, const char* mode, std::string* why) {
     // Without O_NONBLOCK the open of a named pipe waits for a reader, for ever and deaf to signals.

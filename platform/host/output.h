@@ -18,6 +18,11 @@ FILE* hostOpenOutput(const std::string& path, const char* mode, std::string* why
 typedef bool (*HostOutputCloseFn)();
 void hostOutputOnClose(HostOutputCloseFn close);
 
+// A run asked for a result it cannot give (an online match's, when the partner or the service went
+// away): its exit (74) says so rather than naming a failed output.
+void hostOutputNoResult();
+bool hostOutputResultMissing();
+
 // The end of a run: closes every output still open (the WAV gets its sizes) and checks that every
 // requested screenshot was taken. False when one could not be written or taken (said on stderr).
 bool hostOutputsClose();

@@ -67,7 +67,8 @@ void OSiExit(OSHostExitKind kind) {
     // The outputs asked for are finished first (a WAV gets its sizes): one that could not be
     // written makes a power-off a failed run.
     if (!hostOutputsClose() && kind == OS_EXIT_POWER_OFF) kind = OS_EXIT_OUTPUT;
-    std::fprintf(stderr, "exit: %s (%d)\n", exitName(kind), static_cast<int>(kind));
+    const char* name = kind == OS_EXIT_OUTPUT && hostOutputResultMissing() ? "the result could not be given" : exitName(kind);
+    std::fprintf(stderr, "exit: %s (%d)\n", name, static_cast<int>(kind));
     std::fflush(stderr);
     if (exitHandler) exitHandler(kind);
     // Worker threads may be blocked on the scheduler: end the process without unwinding them.

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 #include <memory>
@@ -23,8 +25,10 @@
 #include <vector>
 
 #include "library/tests/game_run.h"
+#include "platform/dwc/dwc.h"
 #include "platform/dwc/dwc_link.h"
 #include "platform/dwc/dwc_wire.h"
+#include "platform/dwc/testing/rogue_service.h"
 #include "platform/types.h"
 
 using namespace dwcwire;
@@ -470,6 +474,145 @@ TEST(OnlineService, TheCommandLineSaysWhatIsWrongAndWhereTheStoreIs) {
         for (const std::string& s : c.says) EXPECT_NE(out.find(s), std::string::npos) << out;
     }
     EXPECT_TRUE(std::filesystem::exists(dir / "new" / "deeper" / "service.db"));
+}
+
+// ---- This process's own library against a hostile or silent service ----
+
+namespace {
+// The library of this process, logging in through a service at `port`; shut down with the object.
+struct OwnLibrary {
+    DWCUserData user;
+    DWCFriendData friends[32] = {};
+    int loginError = 1;
+    bool loginDone = false;
+    explicit OwnLibrary(int port) {
+        DWC_Init(1, "peer", 0x50454552, nullptr, nullptr);
+        DWC_CreateUserData(&user);
+        DWCHostSetService(("127.0.0.1:" + std::to_string(port)).c_str());
+    }
+    ~OwnLibrary() {
+        DWC_Shutdown();
+        DWCHostSetAnswerDeadline(0);
+    }
+    void login() {
+        DWC_InitFriendsMatch(&user, 0, "000000", 0, 0, friends, 32);
+        static const u16 kNoName[1] = {0};
+        DWC_LoginAsync(kNoName, nullptr, [](int e, int, void* self) {
+            static_cast<OwnLibrary*>(self)->loginError = e;
+            static_cast<OwnLibrary*>(self)->loginDone = true;
+        }, this);
+        pumpUntil([this] { return loginDone; });
+    }
+    template <class Done>
+    static bool pumpUntil(Done done, int ms = 20000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            DWC_ProcessFriendsMatch();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    static int lastError(int* type) {
+        int code = 0;
+        DWC_GetLastErrorEx(&code, type);
+        return code;
+    }
+};
+}  // namespace
+
+// A request the service leaves unanswered ends, after the deadline, as a service gone (-20103,
+// type 5) whatever the request: the login, a friend list, a ranking download. Left alone, each
+// would keep the game waiting for ever.
+TEST(OnlineService, ARequestLeftUnansweredEndsAsTheServiceLost) {
+    const auto dir = gametest::freshDir("svc_silent");
+    gametest::Child svc;
+    const int port = gametest::startService(svc, dir, 90);
+    ASSERT_GT(port, 0);
+    struct Case {
+        const char* what;
+        u8 swallowed;
+    };
+    for (const Case c : {Case{"login", T_LOGIN}, Case{"friend list", T_FRIENDS}, Case{"ranking download", T_RANK_GET}}) {
+        SCOPED_TRACE(c.what);
+        dwctest::RogueService rogue(port, {c.swallowed});
+        ASSERT_GT(rogue.port(), 0);
+        OwnLibrary lib(rogue.port());
+        testing::internal::CaptureStderr();
+        // Short, but only once the login it does not keep is answered (a loaded machine's store
+        // may take a while over its first commit).
+        if (c.swallowed == T_LOGIN) DWCHostSetAnswerDeadline(500);
+        lib.login();
+        DWCHostSetAnswerDeadline(500);
+        if (c.swallowed == T_LOGIN) {
+            EXPECT_TRUE(lib.loginDone) << "the login was left waiting";
+            EXPECT_EQ(lib.loginError, DWC_CODE_LOST);
+        } else {
+            ASSERT_EQ(lib.loginError, 0);
+            if (c.swallowed == T_FRIENDS) {
+                ASSERT_TRUE(DWC_UpdateServersAsync(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+                EXPECT_TRUE(OwnLibrary::pumpUntil([] { int t = 0; return OwnLibrary::lastError(&t) != 0; }));
+            } else {
+                ASSERT_EQ(DWC_RnkInitialize("token" "peer", &lib.user), DWC_RNK_SUCCESS);
+                const DWCRnkGetParam param{12, 1, 20, 0};
+                ASSERT_EQ(DWC_RnkGetScoreAsync(DWC_RNK_GET_MODE_TOPLIST, 0, 1, &param), DWC_RNK_SUCCESS);
+                int r = 0;
+                EXPECT_TRUE(OwnLibrary::pumpUntil([&] { return (r = DWC_RnkProcess()) != 0; }));
+                EXPECT_EQ(r, DWC_RNK_ERROR_LOST);
+                DWC_RnkShutdown();
+            }
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        int type = 0;
+        EXPECT_EQ(OwnLibrary::lastError(&type), DWC_CODE_LOST);
+        EXPECT_EQ(type, 5);
+        EXPECT_EQ(rogue.swallowed(), 1);
+        EXPECT_NE(err.find("online: the service did not answer a request within 500 ms"), std::string::npos) << err;
+    }
+}
+
+// A service pushing the states of ever new codes: only the friend list's are kept (the others
+// would fill the game's memory), and the dropped ones are said with their count, not one by one.
+TEST(OnlineService, PushesForCodesOutsideTheFriendListAreDroppedAndCounted) {
+    const auto dir = gametest::freshDir("svc_pushes");
+    gametest::Child svc;
+    const int port = gametest::startService(svc, dir, 90);
+    ASSERT_GT(port, 0);
+    constexpr u64 kPushes = 200000;
+    dwctest::RogueService rogue(port, {}, kPushes);
+    ASSERT_GT(rogue.port(), 0);
+    u64 dropped = 0;
+    int lines = 0;
+    {
+        OwnLibrary lib(rogue.port());
+        // The rogue's codes follow from 1,000,000: a friend among the first, one the very last, and
+        // one never listed.
+        DWC_CreateFriendKeyToken(&lib.friends[0], friendCode(1000000 + 5));
+        DWC_CreateFriendKeyToken(&lib.friends[1], friendCode(u32(1000000 + kPushes - 1)));
+        DWCFriendData stranger;
+        DWC_CreateFriendKeyToken(&stranger, friendCode(1000000 + 6));
+        testing::internal::CaptureStderr();
+        lib.login();
+        ASSERT_EQ(lib.loginError, 0);
+        // Pushes come in order: the last one heard, every one was.
+        char data[88];
+        int size = 0;
+        EXPECT_TRUE(OwnLibrary::pumpUntil([&] { return DWC_GetFriendStatusData(&lib.friends[1], data, &size) == 1; }, 60000));
+        EXPECT_EQ(DWC_GetFriendStatusData(&lib.friends[0], data, &size), 1);
+        EXPECT_TRUE(DWC_IsBuddyFriendData(&lib.friends[0]));
+        EXPECT_EQ(DWC_GetFriendStatusData(&stranger, data, &size), DWC_STATUS_OFFLINE);
+        DWC_ShutdownFriendsMatch();
+        const std::string err = testing::internal::GetCapturedStderr();
+        for (size_t at = err.find("online: dropped "); at != std::string::npos; at = err.find("online: dropped ", at + 1)) {
+            unsigned long long n = 0;
+            char what[32] = {};
+            if (std::sscanf(err.c_str() + at, "online: dropped %llu %31s", &n, what) == 2 && std::string(what) == "friend")
+                dropped += n, lines++;
+        }
+    }
+    EXPECT_EQ(dropped, kPushes - 2);
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 100) << "said once a second at most";
 }
 
 namespace {
@@ -1003,6 +1146,60 @@ void sendPacket(ENetPeer* p, const std::vector<u8>& b) {
 }
 }  // namespace
 
+namespace {
+// A searches with the key K; the test's raw client `t` answers it as the partner, its host `mine`
+// connecting with the token. The service's endpoint of A and the token.
+struct Partnered {
+    std::string host;
+    u32 udp = 0;
+    u64 token = 0;
+};
+Partnered searchAgainstTheTest(gametest::Child& a, Raw& t, TestHost& mine) {
+    Partnered got;
+    if (!a.tell("search K 0 15000")) return got;
+    Writer open;
+    open.u32(mine.port()), open.str("K"), open.u8(0);
+    t.send(open.frame(T_MATCH_OPEN, 2));
+    // The test judges its candidate, then learns A's endpoint and the token.
+    u8 aid = 9;
+    for (int i = 0; i < 20 && aid == 9; i++) {
+        std::vector<u8> p;
+        const Header h = t.recv(&p);
+        if (h.type == 0) break;  // no answer from the service
+        if (h.type == T_MATCH_CANDIDATE) {
+            Writer yes;
+            yes.u8(1);
+            t.send(yes.frame(T_MATCH_EVAL, 3));
+        } else if (h.type == T_MATCH_FOUND) {
+            Reader r(p.data(), p.size());
+            r.u8(&aid), r.str(&got.host, kMaxHost), r.u32(&got.udp), r.u64(&got.token);
+        }
+    }
+    if (aid != 1) got.token = 0;
+    return got;
+}
+
+ENetAddress addressOf(const Partnered& p) {
+    ENetAddress to;
+    enet_address_set_host(&to, p.host.c_str());
+    to.port = u16(p.udp);
+    return to;
+}
+
+// The partner of the test's host, connected and verified: its peer, or null.
+ENetPeer* linkUp(TestHost& mine, const Partnered& p) {
+    const ENetAddress to = addressOf(p);
+    ENetPeer* me = enet_host_connect(mine.host, &to, 2, 0);
+    if (!mine.waitFor(ENET_EVENT_TYPE_CONNECT, 3000)) return nullptr;
+    std::vector<u8> good(12), got;
+    dwclink::makeToken(good.data(), 1, p.token);
+    sendPacket(me, good);
+    if (!mine.waitFor(ENET_EVENT_TYPE_RECEIVE, 3000, nullptr, &got)) return nullptr;
+    return dwclink::tokenValid(got.data(), got.size(), 0, p.token) ? me : nullptr;
+}
+
+}  // namespace
+
 TEST_F(TwoPeers, HostilePeersAreRefusedAndTheLinkStays) {
     ASSERT_EQ(a.ask("login").rfind("login 0 1 ", 0), 0u);
     Raw t(port);
@@ -1010,47 +1207,19 @@ TEST_F(TwoPeers, HostilePeersAreRefusedAndTheLinkStays) {
     TestHost mine, stranger;
     ASSERT_NE(mine.host, nullptr);
     ASSERT_NE(stranger.host, nullptr);
-    ASSERT_TRUE(a.tell("search K 0 15000"));
-    Writer open;
-    open.u32(mine.port()), open.str("K"), open.u8(0);
-    t.send(open.frame(T_MATCH_OPEN, 2));
-    // The test judges its candidate, then learns A's endpoint and the token.
-    u8 aid = 9;
-    std::string host;
-    u32 udp = 0;
-    u64 token = 0;
-    for (int i = 0; i < 20 && aid == 9; i++) {
-        std::vector<u8> p;
-        const Header h = t.recv(&p);
-        ASSERT_NE(h.type, 0) << "no answer from the service";
-        if (h.type == T_MATCH_CANDIDATE) {
-            Writer yes;
-            yes.u8(1);
-            t.send(yes.frame(T_MATCH_EVAL, 3));
-        } else if (h.type == T_MATCH_FOUND) {
-            Reader r(p.data(), p.size());
-            r.u8(&aid), r.str(&host, kMaxHost), r.u32(&udp), r.u64(&token);
-        }
-    }
-    ASSERT_EQ(aid, 1);
-    ENetAddress to;
-    enet_address_set_host(&to, host.c_str());
-    to.port = u16(udp);
+    const Partnered partner = searchAgainstTheTest(a, t, mine);
+    ASSERT_NE(partner.token, 0u) << "A was not matched with the test";
     // A stranger whose first packet carries a wrong token is disconnected.
+    const ENetAddress to = addressOf(partner);
     ENetPeer* s = enet_host_connect(stranger.host, &to, 2, 0);
     ASSERT_TRUE(stranger.waitFor(ENET_EVENT_TYPE_CONNECT, 3000));
     std::vector<u8> bad(12);
-    dwclink::makeToken(bad.data(), 1, token ^ 1);
+    dwclink::makeToken(bad.data(), 1, partner.token ^ 1);
     sendPacket(s, bad);
     EXPECT_TRUE(stranger.waitFor(ENET_EVENT_TYPE_DISCONNECT, 3000));
     // The partner with the right token: the link comes up on both sides.
-    ENetPeer* me = enet_host_connect(mine.host, &to, 2, 0);
-    ASSERT_TRUE(mine.waitFor(ENET_EVENT_TYPE_CONNECT, 3000));
-    std::vector<u8> good(12), got;
-    dwclink::makeToken(good.data(), 1, token);
-    sendPacket(me, good);
-    ASSERT_TRUE(mine.waitFor(ENET_EVENT_TYPE_RECEIVE, 3000, nullptr, &got));
-    EXPECT_TRUE(dwclink::tokenValid(got.data(), got.size(), 0, token));
+    ENetPeer* me = linkUp(mine, partner);
+    ASSERT_NE(me, nullptr);
     EXPECT_EQ(a.line(5000), "matched 0 0");
     // Above one datagram: dropped, the link stays, the next packet arrives.
     sendPacket(me, std::vector<u8>(1409, 0xAB));
@@ -1061,4 +1230,59 @@ TEST_F(TwoPeers, HostilePeersAreRefusedAndTheLinkStays) {
     mine.waitFor(ENET_EVENT_TYPE_DISCONNECT, 500);  // keeps our host sending meanwhile
     EXPECT_EQ(a.line(5000), "recv 1 ok");
     EXPECT_EQ(a.ask("valid"), "1");
+}
+
+// A partner sending unreliable datagrams at full rate while the game takes none (busy between two
+// pumps, as a game loading its match is): what waits for the game stays bounded, the oldest are
+// dropped and counted, and the link stays.
+TEST_F(TwoPeers, APartnersFloodWaitsBoundedAndItsDropsAreCounted) {
+    a.end();
+    const auto err = gametest::freshDir("svc_flood") / "a.err";
+    // Under the sanitizer, freed blocks wait in its quarantine (256 MB) before they are reused: kept
+    // small here, so that what grows is what the library keeps.
+    ASSERT_TRUE(a.start({"/bin/sh", "-c",
+                         "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1\" exec '" +
+                             std::string(GAME_BINARY_DIR) + "/dwc-peer' 2>'" + err.string() + "'"}));
+    ASSERT_EQ(a.ask("service 127.0.0.1:" + std::to_string(port)), "ok");
+    ASSERT_EQ(a.ask("login").rfind("login 0 1 ", 0), 0u);
+    Raw t(port);
+    firstLogin(t);
+    TestHost mine;
+    ASSERT_NE(mine.host, nullptr);
+    const Partnered partner = searchAgainstTheTest(a, t, mine);
+    ASSERT_NE(partner.token, 0u) << "A was not matched with the test";
+    ENetPeer* me = linkUp(mine, partner);
+    ASSERT_NE(me, nullptr);
+    ASSERT_EQ(a.line(5000), "matched 0 0");
+    // A now waits for its next command: it takes nothing meanwhile. Our side sends unthrottled.
+    enet_peer_throttle_configure(me, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+    const long before = residentKb(a.pid);
+    ASSERT_GT(before, 0);
+    std::vector<u8> ping(1400, 0x5A);
+    constexpr int kFlood = 150000;  // 210 MB, were they all kept
+    for (int i = 0; i < kFlood; i++) {
+        enet_peer_send(me, 1, enet_packet_create(ping.data(), ping.size(), ENET_PACKET_FLAG_UNSEQUENCED));
+        if (i % 64 == 63) {
+            ENetEvent ev;
+            while (enet_host_service(mine.host, &ev, 0) > 0)
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        }
+    }
+    enet_host_flush(mine.host);
+    mine.waitFor(ENET_EVENT_TYPE_DISCONNECT, 1000);  // A's network thread takes them meanwhile
+    const long during = residentKb(a.pid);
+    EXPECT_LT(during - before, 32 * 1024) << "KB grown while the partner flooded";
+    EXPECT_EQ(a.ask("valid"), "1") << "the link stays";
+    // Its library shut down, whatever it had still to count is said.
+    ASSERT_TRUE(a.tell("quit"));
+    while (!a.line(5000).empty()) {}
+    a.end();
+    std::ifstream in(err);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    u64 dropped = 0;
+    for (size_t at = said.find("online: dropped "); at != std::string::npos; at = said.find("online: dropped ", at + 1)) {
+        unsigned long long n = 0;
+        if (std::sscanf(said.c_str() + at, "online: dropped %llu unreliable datagrams of the partner", &n) == 1) dropped += n;
+    }
+    EXPECT_GT(dropped, 0u) << said;
 }

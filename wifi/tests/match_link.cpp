@@ -3,6 +3,7 @@
 // game hash, the handshake, adjusts and the desync check; hostile packets dropped with one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -347,6 +348,23 @@ TEST_F(Link, HostileCommandsAreDroppedWithOneLineEach) {
     // it would be handed back to the reassembly as a whole message again, without end.
     const std::vector<std::vector<u8>> nested = split_pieces(wifi::CMD_PIECE, split_pieces(wifi::CMD_PIECE, piece)[0]);
     ASSERT_EQ(nested.size(), 3u);
+    // A first piece whose message claims 0x7FFFFFFF bytes: its piece count may not be worked out
+    // before the length is found too long.
+    std::vector<u8> huge(wifi::PIECE_DATA);
+    {
+        wifi::RECV_DATA_HEADER inner{};
+        inner.kind = wifi::KIND_RELIABLE;
+        inner.command = wifi::CMD_SETTING;
+        inner.length = 0x7FFFFFFF;
+        put_be16(huge.data(), 2);
+        put_be16(huge.data() + 4, u16(wifi::CMD_SETTING));
+        std::memcpy(huge.data() + 24, &inner, sizeof inner);
+    }
+    auto be32 = [](s32 v) {
+        std::vector<u8> p(4);
+        put_be32(p.data(), u32(v));
+        return p;
+    };
     struct Case {
         s16 command, sub;
         std::vector<u8> data;
@@ -358,6 +376,10 @@ TEST_F(Link, HostileCommandsAreDroppedWithOneLineEach) {
         {4, 0, split_pieces(wifi::CMD_DIVISION, std::vector<u8>(16))[0],
          "wifi cmd 4 rejected: split message inside a split message", {split_pieces(wifi::CMD_DIVISION, std::vector<u8>(16))[1]}},
         {4, 0, std::vector<u8>(100), "wifi cmd 4 rejected: wrong payload size"},
+        {4, 0, huge, "wifi cmd 4 rejected: piece outside the transfer"},
+        {1009, 0x7FFF, be32(0x7FFFFFFF), "wifi cmd 1009 rejected: adjust frame out of reach"},
+        {1009, 0, be32(0), "wifi cmd 1009 rejected: adjust frame out of reach"},
+        {1009, -5, be32(-5), "wifi cmd 1009 rejected: adjust frame out of reach"},
         {1011, 0, {}, "wifi cmd 1011 rejected: wrong payload size"},
         {1007, 0, be12(5, 0, 1), "wifi cmd 1007 rejected: outside phase 2"},
         {1008, 0, be12(5, 0, 0), "wifi cmd 1008 rejected: outside phase 7"},
@@ -375,6 +397,8 @@ TEST_F(Link, HostileCommandsAreDroppedWithOneLineEach) {
     };
     info().phase = 9;
     for (Case& c : cases) {
+        // A second apart on the platform's clock: each reason is said at once, not counted.
+        OSSleepMilliseconds(1001);
         const std::vector<u8> was = before();
         testing::internal::CaptureStderr();
         command(c.command, c.sub, c.data);
@@ -392,6 +416,7 @@ TEST_F(Link, HostileCommandsAreDroppedWithOneLineEach) {
     EXPECT_EQ(s16(wifi::MatchUserInfo(1)->setting.delay), 7);
     // 1011 with member 11 while a reset waits for it.
     info().phase = 14;
+    OSSleepMilliseconds(1001);
     testing::internal::CaptureStderr();
     command(1011, 0, bytes(&rp, sizeof rp));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "wifi cmd 1011 rejected: team above 1 or member above 10\n");
@@ -403,6 +428,40 @@ TEST_F(Link, HostileCommandsAreDroppedWithOneLineEach) {
     command(1007, 0, be12(5, 0, 1));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(info().phase, 2);
+}
+
+// A partner sending random datagrams without end: each reason is said at once, then once a second
+// with the count of those it stood for, not a line each.
+TEST_F(Link, RandomDatagramsAreSaidOnceASecondWithTheirCount) {
+    info().phase = 9;
+    OSSleepMilliseconds(1001);
+    wifi_rejects_say();
+    u32 seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, u8(seed >> 16); };
+    constexpr int kDatagrams = 2000;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < kDatagrams; i++) {
+        std::vector<u8> d(size_t(12 + next() % 200));
+        for (u8& b : d) b = next();
+        deliver(d);
+    }
+    const std::string flood = testing::internal::GetCapturedStderr();
+    OSSleepMilliseconds(1001);
+    testing::internal::CaptureStderr();
+    wifi_rejects_say();
+    const std::string counts = testing::internal::GetCapturedStderr();
+    auto lines = [](const std::string& s) { return int(std::count(s.begin(), s.end(), '\n')); };
+    EXPECT_GE(lines(flood), 1);
+    EXPECT_LE(lines(flood), 3) << flood;  // one per reason: checksum, length, a known command's size
+    u64 said = u64(lines(flood));
+    for (size_t at = counts.find("wifi cmds rejected "); at != std::string::npos; at = counts.find("wifi cmds rejected ", at + 1)) {
+        unsigned n = 0;
+        EXPECT_EQ(std::sscanf(counts.c_str() + at, "wifi cmds rejected %u more times:", &n), 1);
+        said += n;
+    }
+    EXPECT_GE(said, u64(kDatagrams)) << counts;
+    EXPECT_GE(lines(counts), 1);
+    EXPECT_LE(lines(counts), lines(flood)) << counts;
 }
 
 // A console at own frame 100 (relative 100), delay 5.

@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "library/tests/game_run.h"
+#include "platform/dwc/dwc_wire.h"
+#include "platform/dwc/testing/rogue_service.h"
 #include "ui/tests/shape_cut.h"
 
 namespace {
@@ -159,6 +161,109 @@ TEST(OnlineMenuRun, ARefusedLoginEndsInTheErrorDialogAndTheMainMenu) {
     EXPECT_NE(p.find("(2,7)(2,29)(2,7)"), std::string::npos) << p;
     EXPECT_NE(r.out.find("ErrorType [3]"), std::string::npos);
     keep(dir / "error.png", "online_error_dialog.png");
+}
+
+// ---- A hostile or silent service ----
+
+// A service that keeps a request unanswered: the game waits for it at most the deadline (10 s), then
+// shows the lost-service dialog (20103, type 5) and goes back to the main menu on its OK. The login
+// is kept on the connecting pop-up (4:3); the ranking download on the ranking screen's refresh
+// (16:9), where the frames run on meanwhile (HOME, which the online menus never allow, shows its
+// refusal). While a request is open a frame waits for the service up to a retrace of real time, so
+// the dialog is up 600 frames after the request at the latest, and the OK is pressed past that.
+TEST(OnlineMenuRun, AServiceThatLeavesARequestUnansweredEndsInTheLostServiceDialogAndTheMainMenu) {
+    struct Case {
+        const char* name;
+        u8 swallowed;
+        const char* more;  // presses after the script's frame 3600
+        const char* shots;
+        int frames;
+    };
+    const Case cases[] = {
+        {"login", dwcwire::T_LOGIN, "4300 0 A\n4302 0 -\n", " --shot 3700:waiting.png --shot 4250:dialog.png", 4500},
+        {"ranking", dwcwire::T_RANK_GET,
+         "3640 0 LEFT\n3642 0 -\n3660 0 A\n3662 0 -\n3720 0 HOME\n3722 0 -\n3800 0 HOME\n3802 0 -\n4500 0 A\n4502 0 -\n",
+         " --wide --shot 3700:waiting.png --shot 3770:home.png --shot 4450:dialog.png", 4700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = gametest::freshDir(std::string("wifi_menu_run_silent_") + c.name);
+        gametest::Child svc;
+        fs::create_directories(root / "service");
+        const int port = gametest::startService(svc, root / "service", 180);
+        ASSERT_GT(port, 0);
+        dwctest::RogueService rogue(port, {c.swallowed});
+        ASSERT_GT(rogue.port(), 0);
+        const fs::path dir = root / "game";
+        fs::create_directories(dir);
+        write_script(dir / "script.txt", 3600);
+        std::ofstream(dir / "script.txt", std::ios::app) << c.more;
+        std::string args = "--trace --frames " + std::to_string(c.frames) + " --input script.txt --online 127.0.0.1:" +
+                           std::to_string(rogue.port());
+        args += kDrawn ? std::string(c.shots) + " --draw-shots-only" : " --no-render";
+        const gametest::GameRun r = gametest::runGame(dir, args);
+        svc.end();
+        ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+        EXPECT_EQ(rogue.swallowed(), 1);
+        EXPECT_NE(r.out.find("online: the service did not answer a request within 10000 ms"), std::string::npos);
+        EXPECT_NE(r.out.find("ErrorCode [20103]"), std::string::npos);
+        EXPECT_NE(r.out.find("ErrorType [5]"), std::string::npos);
+        const std::string p = programs(r.out);
+        EXPECT_NE(p.find("(2,7)(2,29)(2,7)"), std::string::npos) << "back in the main menu: " << p;
+        for (const char* shot : {"waiting", "home", "dialog"})
+            if (std::string(c.shots).find(shot) != std::string::npos)
+                keep(dir / (std::string(shot) + ".png"), std::string("online_silent_") + c.name + "_" + shot + ".png");
+    }
+}
+
+// The game's resident memory in KB (0 when it cannot be read).
+long resident_kb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// A service pushing the states of ever new friend codes at the rate the game takes them, while the
+// game stands in the online top menu: more than enough of them to fill the game's arena were each
+// kept. The game keeps only its friend list's, plays on, and its memory stays where it was.
+TEST(OnlineMenuRun, AServicePushingEverNewCodesLeavesTheGameRunningWithItsMemory) {
+    const fs::path root = gametest::freshDir("wifi_menu_run_pushes");
+    gametest::Child svc;
+    fs::create_directories(root / "service");
+    const int port = gametest::startService(svc, root / "service", 240);
+    ASSERT_GT(port, 0);
+    constexpr u64 kPushes = 600000;
+    dwctest::RogueService rogue(port, {}, kPushes);
+    ASSERT_GT(rogue.port(), 0);
+    const fs::path dir = root / "game";
+    fs::create_directories(dir);
+    write_script(dir / "script.txt", 3600);  // up to the top menu, where it stays
+    gametest::Background game;
+    ASSERT_TRUE(game.start(dir, std::string("--trace --no-render --input script.txt") + gametest::kUnlimited +
+                                    " --online 127.0.0.1:" + std::to_string(rogue.port())));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    while (rogue.logins() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(rogue.logins(), 1) << "the game did not log in";
+    const long before = resident_kb(game.pid);
+    while (rogue.pushed() < kPushes && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(rogue.pushed(), kPushes) << "the game stopped taking them";
+    // What the relay still holds goes to the game in its next frames.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long after = resident_kb(game.pid);
+    EXPECT_GT(before, 0);
+    EXPECT_LT(after - before, 32 * 1024) << "KB grown under the pushes";
+    EXPECT_FALSE(game.holds("exit: ")) << "the game ended";
+    game.end();
+    svc.end();
+    EXPECT_EQ(game.out.find("bad_alloc"), std::string::npos);
+    size_t lines = 0;
+    for (size_t at = game.out.find("online: dropped "); at != std::string::npos; at = game.out.find("online: dropped ", at + 1))
+        lines++;
+    EXPECT_GE(lines, 1u);
+    EXPECT_LT(lines, 600u) << "once a second at most";
 }
 
 // ---- Two friends ----

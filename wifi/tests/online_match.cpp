@@ -316,6 +316,7 @@ TEST(OnlineMatch, EveryRefusedPacketOfAHostilePartnerIsNamedAndDropped) {
     EXPECT_EQ(victim.status, 74) << victim.out;
     EXPECT_EQ(lines_with(victim.out, "game: --online-match: ").size(), 1u) << victim.out;
     EXPECT_EQ(lines_with(victim.out, "match abandoned").size(), 1u) << "the notice's outcome";
+    EXPECT_EQ(lines_with(victim.out, "exit: the result could not be given (74)").size(), 1u) << victim.out;
     for (const char* line : kRefused) EXPECT_EQ(lines_with(victim.out, line).size(), 1u) << line;
     EXPECT_TRUE(lines_with(victim.out, "Sync Error").empty()) << "nothing of them reached the match";
     EXPECT_TRUE(lines_with(victim.out, "result:").empty()) << "the partner went before full time";
@@ -339,6 +340,8 @@ TEST(OnlineMatch, AFrameLimitBeforeTheMatchStartsEndsTheRunAsAFailure) {
     svc.end();
     EXPECT_EQ(r.status, 74) << r.out;
     EXPECT_NE(r.out.find("the frame limit came before the match"), std::string::npos) << r.out;
+    // the exit says what ended the run, not a failed output
+    EXPECT_EQ(lines_with(r.out, "exit: the result could not be given (74)").size(), 1u) << r.out;
     EXPECT_TRUE(lines_with(r.out, "result:").empty());
     // the online library's debug lines wait for --trace
     for (const char* debug : {"DWC_Init()", "SOInit()", "Login Success", "Match filster"})
@@ -364,6 +367,7 @@ TEST(OnlineMatch, ATeamOutsideTheTableOrNoFramesForTheMatchAreRefused) {
         const gametest::GameRun r = gametest::runGame(root / "game", std::string("--no-render --online 127.0.0.1:9 ") + c.args);
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_EQ(lines_with(r.out, c.says).size(), 1u) << r.out;
+        EXPECT_EQ(lines_with(r.out, "exit: the result could not be given (74)").size(), c.status == 74 ? 1u : 0u) << r.out;
     }
 }
 
