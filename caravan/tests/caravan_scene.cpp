@@ -34,6 +34,7 @@
 #include "library/bench/bench_boot.h"
 #include "match/MatchSetting.h"
 #include "menu/MenuKizunaResult.h"
+#include "menu/MenuKizunaTask.h"
 #include "match/matchmgr.h"
 #include "match/PlayerDef.h"
 #include "match/tests/user_play.h"
@@ -188,6 +189,39 @@ void check_item_icons(const std::string& name) {
         EXPECT_TRUE(named) << name << ": a name just right of the icon at " << q.x0 << ", " << q.y0;
     }
     EXPECT_EQ(icons, 6) << name << ": six of the seven items shown";
+}
+
+// The bond chart in picture NAME as a person sees it: every member's face comes from the page the
+// caravan loaded his face into (the one the roster panel shows), and the chart stands on a dark
+// backdrop of its own: the map's sky no longer shows at the top corners.
+void check_bond_chart(const std::string& name) {
+    if (!kDrawn) return;
+    const MENU_KZ_TASK::WORK* kz = MENU_KZ_TASK::mpMenuKzWork;
+    ASSERT_NE(kz, nullptr) << name;
+    const PLAYER_DEF* list = PlyDefSideList(0);
+    ASSERT_NE(list, nullptr);
+    int faces = 0;
+    for (const MENU_KZ_TASK::TEAM_DATA& t : kz->team) {
+        if (t.ply_id <= 0) continue;
+        for (int k = 0; k < SIDE_MEMBERS; k++) {
+            if (s32(list[k].ply_id) != t.ply_id) continue;
+            EXPECT_EQ(t.face_tex, s32(list[k].face_tex)) << name << ": player " << t.ply_id << "'s face page";
+            faces++;
+        }
+    }
+    EXPECT_GE(faces, 5) << name;
+    texfmt::Image img;
+    std::string err;
+    ASSERT_TRUE(texfmt::readPng((fs::path(GAME_BINARY_DIR) / "shots" / name).string(), &img, &err)) << err;
+    for (const int x0 : {0, img.w - img.w / 12}) {
+        long sum = 0, n = 0;
+        for (int y = 0; y < img.h / 16; y++)
+            for (int x = x0; x < x0 + img.w / 12; x++, n++) {
+                const u32 c = img.at(x, y);
+                sum += (299 * int(c >> 16 & 0xFF) + 587 * int(c >> 8 & 0xFF) + 114 * int(c & 0xFF)) / 1000;
+            }
+        EXPECT_LT(sum / n, 70) << name << ": the top corner at x " << x0 << " is dark, the chart's backdrop";
+    }
 }
 
 // The balloon's comment in picture NAME as a person reads it: dark letters over the balloon's light
@@ -1325,6 +1359,7 @@ void menu_screens_map1(bool wide) {
     ASSERT_TRUE(until([] { return on_top(Task_DispKizuna); }, 60)) << "the bond chart";
     for (int f = 0; f < 40; f++) klvFrame();
     frame_shot("caravan_bond" + tail);
+    check_bond_chart("caravan_bond" + tail);
     for (int k = 0; k < 10 && !on_top(Task_DispInfo); k++) {
         pad(0, 0, "B");
         until([] { return on_top(Task_DispInfo); }, 60);
