@@ -286,6 +286,26 @@ void check_close_up(const std::string& name, bool (*mine)(int r, int g, int b)) 
     ASSERT_GE(bottom, 0) << name << ": the model is seen";
     EXPECT_GE(bottom - top + 1, img.h / 5) << name << ": the model fills its close-up";
 }
+// The assist character in picture NAME stands whole inside it, on 4:3 as on 16:9: the pixels of
+// his kit's colour (`mine`) are many and keep off the picture's left and right edges.
+void check_speaker_inside(const std::string& name, bool (*mine)(int r, int g, int b)) {
+    if (!kDrawn) return;
+    texfmt::Image img;
+    std::string err;
+    ASSERT_TRUE(texfmt::readPng((fs::path(GAME_BINARY_DIR) / "shots" / name).string(), &img, &err)) << err;
+    int left = img.w, right = -1, n = 0;
+    for (int y = 0; y < img.h; y++)
+        for (int x = 0; x < img.w; x++) {
+            const u32 c = img.at(x, y);
+            if (!mine(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF))) continue;
+            left = std::min(left, x), right = std::max(right, x), n++;
+        }
+    EXPECT_GT(n, img.w * img.h / 100) << name << ": the speaker is seen";
+    const int margin = img.w / 64;
+    EXPECT_GE(left, margin) << name << ": the speaker cut at the left";
+    EXPECT_LT(right, img.w - margin) << name << ": the speaker cut at the right (his kit runs to x " << right << " of " << img.w << ")";
+}
+bool maroon(int r, int g, int b) { return r > 80 && g < 50 && b < 90 && r > b + 25; }
 bool gold(int r, int g, int b) { return r > 90 && g > 60 && r - b > 60 && g - b > 40; }
 bool violet(int r, int g, int b) { return b > 50 && b > r + 15 && r > g + 5; }
 
@@ -1573,6 +1593,7 @@ void events_map2(const std::string& tail) {
     nw4r::snd::SndHostClearLog();
     r = through_event(0, -1, Task_CommentStartAssist, "caravan_ev_assist" + tail);
     check_comment_in_balloon("caravan_ev_assist" + tail);
+    check_speaker_inside("caravan_ev_assist" + tail, maroon);
     EXPECT_TRUE(at(5, 9));
     EXPECT_TRUE(saw(r, Task_CharaStartAssist) && saw(r, Task_CommentEndAssist) && saw(r, Task_WaitEndAssist));
     EXPECT_TRUE(caravan_is_cleared(2, 5 + 10 * 9));
