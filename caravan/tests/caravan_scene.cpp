@@ -210,6 +210,16 @@ void check_bond_chart(const std::string& name) {
         }
     }
     EXPECT_GE(faces, 5) << name;
+    // the cards' strips and icon row take whole pictures of the match GUI page, none the score
+    // digits that fill its top 30 texel rows
+    const int gui = TEXGetTPageToFlab(30100);
+    int icons = 0;
+    for (const fronttest::QueuedSprite& q : g_shot_sprites) {
+        if (q.tex != gui || q.layer < 0xF1D || q.layer > 0xF1D + 9) continue;
+        icons++;
+        EXPECT_GE(q.v0 * 512.0f, 30.0f) << name << ": a card's piece at " << q.x0 << ", " << q.y0 << " shows the score digits";
+    }
+    EXPECT_GE(icons, 12) << name << ": the two cards' strips, attribute marks and move rings";
     texfmt::Image img;
     std::string err;
     ASSERT_TRUE(texfmt::readPng((fs::path(GAME_BINARY_DIR) / "shots" / name).string(), &img, &err)) << err;
