@@ -1442,7 +1442,25 @@ struct EventRun {
     std::vector<f32> box_x;       // the shown shuffle boxes' x when the choice of a box began
     bool box_between = false;     // a shown shuffle box stood between two places on its way
     bool cell_chara_shown = false;  // a cell character was shown when the picture was taken
+    int roulette_icons = -1;        // the roulette's icons when it stopped
+    f32 roulette_off = -1.0f;       // their worst distance to a cell of the ring then, degrees
 };
+
+// The roulette stopped: its icons and how far (degrees round the ring's middle) the worst of them
+// stands from the nearest of the twelve cells painted on the ring, cell 0 at the top.
+void roulette_on_cells(EventRun& run) {
+    const Caravan_WORK* w = gpCaravan_Work;
+    const SSA::ITEM::CSetCallback* c = w->cb.pItem;
+    if (c == nullptr) return;
+    run.roulette_icons = 0;
+    run.roulette_off = 0.0f;
+    for (int k = 0; k < 12 && w->ig.cell[k] >= 0; k++) {
+        const f32 x = f32(w->ig.spr[k].pos[0][0]) + 19.0f - f32(c->nCenter[0]), y = f32(w->ig.spr[k].pos[0][1]) + 19.0f - f32(c->nCenter[1]);
+        f32 off = std::fmod(std::atan2(x, -y) * 57.29578f + 360.0f, 30.0f);
+        run.roulette_off = std::max(run.roulette_off, std::min(off, 30.0f - off));
+        run.roulette_icons++;
+    }
+}
 
 // The x of every shown shuffle box.
 std::vector<f32> shown_box_x() {
@@ -1500,6 +1518,7 @@ EventRun through_event(f32 sx, f32 sy, TASK_STEP shot_step, const std::string& s
             continue;
         }
         if (top == Task_RandomShuffle02 && run.box_x.empty()) run.box_x = shown_box_x();
+        if (top == Task_RandomRoulette02 && run.roulette_icons < 0) roulette_on_cells(run);
         for (f32 x : shown_box_x())
             if (std::fabs(x) > 0.01f && std::fabs(std::fabs(x) - 2.4f) > 0.01f) run.box_between = true;
         const bool waiting = top == shot_step && !run.shot;
@@ -1639,9 +1658,12 @@ void events_map1(const std::string& tail) {
     EXPECT_TRUE(at(5, 5));
     EXPECT_EQ(Savedata_GetItemNum(5), std::min(items + 1, 99)) << "the box's item";
     EXPECT_TRUE(caravan_is_cleared(1, 5 + 10 * 5));
-    r = through_event(0, 1, Task_RandomRoulette01, "caravan_ev_roulette" + tail);
+    r = through_event(0, 1, Task_RandomRoulette02, "caravan_ev_roulette" + tail, 12);
     EXPECT_TRUE(at(5, 1));
     EXPECT_TRUE(saw(r, Task_RandomRouletteEnd));
+    // stopped, the ring's twelve cells each hold a prize's icon
+    EXPECT_EQ(r.roulette_icons, 12) << "a prize on every cell of the ring";
+    EXPECT_LT(r.roulette_off, 2.0f) << "the icons stand on the ring's cells";
     EXPECT_TRUE(caravan_is_cleared(1, 5 + 10 * 1));
     EXPECT_FALSE(w->flag & CARAVAN_FLAG_ITEM_GAME);
 }
