@@ -824,6 +824,22 @@ void duel_map1(bool wide) {
     EXPECT_TRUE(until([] { return gpCaravan_Work->spr[CARAVAN_SPR_VS]->SlotFlags(8) != 0; }, 120));
     for (int f = 0; f < 30; f++) klvFrame();
     frame_shot("caravan_card_duel" + tail);
+    if (kDrawn) {
+        // the card shows its mini-game's whole picture: from its corner, in the picture's shape
+        int pages = 0;
+        for (const fronttest::QueuedSprite& q : g_shot_sprites) {
+            bool icon = false;
+            for (s16 t : w->duel_icon[0]) icon |= t > 0 && q.tex == t;
+            if (!icon) continue;
+            pages++;
+            int tw = 0, th = 0;
+            klvTexSize(q.tex, &tw, &th);
+            ASSERT_GT(tw * th, 0);
+            EXPECT_LE(q.u0 * f32(tw), 2.0f) << "the picture from its left edge";
+            EXPECT_NEAR((q.x1 - q.x0) / (q.y1 - q.y0), f32(tw) / f32(th), 0.1f) << "the whole picture, in its own shape";
+        }
+        EXPECT_EQ(pages, 1) << "the duel's picture on the card";
+    }
     pad(0, 0, "C");
     EXPECT_TRUE(until([] { return on_top(Task_ChangeMatchPlayer); }, 300)) << "the roster panel up";
     EXPECT_TRUE(w->flag & CARAVAN_FLAG_PANEL);
