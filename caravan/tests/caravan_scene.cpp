@@ -1214,6 +1214,32 @@ bool menu_idle() {
     return on_top(Task_ControlMenu) && (gpCaravan_Work->flag & CARAVAN_FLAG_POINTER) && !(gpCaravan_Work->ui_request & 0xFE00);
 }
 
+// The menu's four icons in picture NAME are pictures, not a lone letter on a disc: inside each
+// icon's disc stand at least four colours (each of a tenth of its pixels or more would be too
+// strict for small drawings: a twentieth).
+void check_menu_icons(const std::string& name) {
+    if (!kDrawn) return;
+    texfmt::Image img;
+    std::string err;
+    ASSERT_TRUE(texfmt::readPng((fs::path(GAME_BINARY_DIR) / "shots" / name).string(), &img, &err)) << err;
+    const f32 sx = f32(img.w) / (klvwk.wide ? 852.0f : 640.0f), sy = f32(img.h) / 480.0f;
+    for (int k = 0; k < 4; k++) {
+        const s32* r = gpCaravan_Work->cb.pMenuTop->nRect[k];
+        const f32 cx = (r[0] + r[2]) / 2.0f * sx, cy = (r[1] + r[3]) / 2.0f * sy, rad = (r[2] - r[0]) * 0.32f * sx;
+        std::vector<int> bins(512, 0);
+        int n = 0;
+        for (int y = int(cy - rad); y <= int(cy + rad); y++)
+            for (int x = int(cx - rad); x <= int(cx + rad); x++) {
+                if (x < 0 || y < 0 || x >= img.w || y >= img.h || std::hypot(x - cx, y - cy) > rad) continue;
+                const u32 c = img.at(x, y);
+                bins[(c >> 21 & 7) << 6 | (c >> 13 & 7) << 3 | (c >> 5 & 7)]++;
+                n++;
+            }
+        const int colours = int(std::count_if(bins.begin(), bins.end(), [n](int b) { return b * 20 >= n; }));
+        EXPECT_GE(colours, 4) << name << ": icon " << k << " shows " << colours << " colours over " << n << " pixels";
+    }
+}
+
 // The menu opened by the setting button on map 1: an icon hovered, a marker's balloon asked for,
 // the club room's question declined, the save question declined and the menu closed again.
 void menu_map1(bool wide) {
@@ -1232,6 +1258,7 @@ void menu_map1(bool wide) {
     for (int f = 0; f < 10; f++) klvFrame();
     draw_frames(true);
     frame_shot("caravan_menu" + tail);
+    check_menu_icons("caravan_menu" + tail);
     // over the items icon: it grows
     const s32* r = w->cb.pMenuTop->nRect[1];
     EXPECT_GT(r[2], r[0]) << "the icons' boxes are taken as they are drawn";
