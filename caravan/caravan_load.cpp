@@ -443,6 +443,9 @@ void MenuCaravan_RESLoad() {
     klvMcbOpen(0x3F0027);
     HelpBar_Init();
     InfoBar_Init();
+    // the item screen's descriptions stand on the bar: it lies over the roster panel, its backdrop
+    // and the status window (layers up to 0xF1C), under the bond chart and the popups
+    InfoBar_setOt(CARAVAN_KIZUNA_LAYER - 1);
     InfoBar_setString(0, -1, -1);
     TitleBar_Init();
     klvMcbClose();

@@ -137,11 +137,13 @@ void check_roster_picture(const std::string& name, bool cursor) {
         for (const fronttest::QueuedSprite& q : g_shot_sprites) f.pieces.push_back({q.layer, q.tex, q.x0, q.y0, q.x1, q.y1});
         for (const fronttest::QueuedText& t : g_shot_texts) f.texts.push_back({t.text, t.x, t.y, t.layer});
         // the panel (3862-3864, its texts 3865-3866) and the status window beside it (3867, its
-        // effects 3868); 3865 also holds the backdrop that runs past both edges on purpose
+        // effects 3868); 3865 also holds the backdrop and 3868 the information bar's strip, which
+        // run past both edges on purpose
         const float width = klvwk.wide ? 852.0f : 640.0f;
         shapetest::expectInside(f, 3862, 3865, 16, width);
         shapetest::Frame front = f;
-        front.pieces.erase(std::remove_if(front.pieces.begin(), front.pieces.end(), [](const shapetest::Piece& p) { return p.layer == 3865; }),
+        front.pieces.erase(std::remove_if(front.pieces.begin(), front.pieces.end(),
+                                          [](const shapetest::Piece& p) { return p.layer == 3865 || (p.tex == 9 && p.x1 - p.x0 >= 600.0f); }),
                            front.pieces.end());
         shapetest::expectInside(front, 3865, 3869, 1, width);
     }
@@ -231,6 +233,26 @@ void check_bond_chart(const std::string& name) {
                 sum += (299 * int(c >> 16 & 0xFF) + 587 * int(c >> 8 & 0xFF) + 114 * int(c & 0xFF)) / 1000;
             }
         EXPECT_LT(sum / n, 70) << name << ": the top corner at x " << x0 << " is dark, the chart's backdrop";
+    }
+}
+
+// The information bar in picture NAME holds its text on its own strip, which nothing of the
+// screen covers: no piece drawn over the bar (a higher layer) overlaps it.
+void check_info_bar(const std::string& name) {
+    if (!kDrawn) return;
+    const fronttest::QueuedSprite* bar = nullptr;
+    for (const fronttest::QueuedSprite& q : g_shot_sprites)
+        if (q.tex == 9 && q.x1 - q.x0 >= 600.0f && std::fabs(q.y1 - q.y0 - 36.0f) < 1.0f) bar = &q;
+    ASSERT_NE(bar, nullptr) << name << ": the information bar's strip";
+    bool text = false;
+    for (const fronttest::QueuedText& t : g_shot_texts)
+        text |= t.layer == bar->layer + 1 && t.y / 16 >= bar->y0 && t.y / 16 < bar->y1;
+    EXPECT_TRUE(text) << name << ": the description on its strip";
+    for (const fronttest::QueuedSprite& q : g_shot_sprites) {
+        if (q.layer <= bar->layer + 1 || q.y1 <= bar->y0 + 1.0f || q.y0 >= bar->y1 - 1.0f || q.x1 <= bar->x0 || q.x0 >= bar->x1) continue;
+        if (q.x1 - q.x0 >= 600.0f && q.y1 - q.y0 >= 400.0f) continue;  // a full-screen mask
+        ADD_FAILURE() << name << ": a piece on layer " << q.layer << " (page " << q.tex << ") at x " << q.x0 << " to " << q.x1 << ", y "
+                      << q.y0 << " to " << q.y1 << " covers the information bar (layer " << bar->layer << ")";
     }
 }
 
@@ -1357,6 +1379,7 @@ void menu_screens_map1(bool wide) {
     frame_shot("caravan_items" + tail);
     check_roster_picture("caravan_items" + tail, false);
     check_item_icons("caravan_items" + tail);
+    check_info_bar("caravan_items" + tail);
     pad(0, 0, "A");
     ASSERT_TRUE(until([] { return on_top(Task_DispItemSelectPlayer); }, 300)) << "the player's choice";
     for (int f = 0; f < 20; f++) klvFrame();
