@@ -3,6 +3,8 @@
 // (kick reach, rope pull, balls joining and respawning, the landing, the rank).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -157,6 +159,34 @@ TEST_F(Hud, ScorePlatesShowTheirPlacesFromTheirThresholds) {
         g_sprites.clear();
         g->tkScorePnt(0, c.n, 74, 4106);
         EXPECT_EQ(g_sprites.size(), c.digits + 2) << c.n;  // the digits, the icon, the plate
+    }
+}
+
+// A score plate's digits stand over the plate: on one layer what is queued first is drawn last, so
+// every digit (page 136) is queued before the plate (page 137) it sits on.
+TEST_F(Hud, ScorePlatesDrawTheirDigitsOverThePlate) {
+    for (int r : {1, 2, 3, 13, 14, 15, 16, 20, 21, 22, 23}) layout[size_t(r)] = rec(0, 16 * (r % 4), 0, 16, 24);
+    for (int r : {4, 17, 25}) layout[size_t(r)] = rec(1, 0, 0, 120, 32);
+    const struct {
+        const char* name;
+        std::function<void()> draw;
+    } plates[] = {
+        {"the distance (tkScoreLen)", [&] { g->tkScoreLen(104, 54, 4106); }},
+        {"the points (tkScorePnt)", [&] { g->tkScorePnt(0, 74, 74, 4106); }},
+        {"the time (tkScoreTime)", [&] { g->tkScoreTime(0, 1234, 74, 4106); }},
+    };
+    for (const auto& c : plates) {
+        SCOPED_TRACE(c.name);
+        g_sprites.clear();
+        c.draw();
+        int plate = -1, lastDigit = -1;
+        for (size_t i = 0; i < g_sprites.size(); i++) {
+            if (g_sprites[i].tex == 137 && g_sprites[i].pos[1][0] == 120 * 16) plate = int(i);
+            if (g_sprites[i].tex == 136) lastDigit = int(i);
+        }
+        ASSERT_GE(plate, 0) << "the plate";
+        ASSERT_GE(lastDigit, 0) << "the digits";
+        EXPECT_LT(lastDigit, plate) << "a digit queued after its plate lies under it";
     }
 }
 
