@@ -236,6 +236,44 @@ TEST_F(Hud, TheBottomPlatesAndTyreGaugesStandInsideA43Picture) {
     }
 }
 
+// The score plates down the left, for two, three and four participants, drawn from the sample's
+// layout: the drag sprint's stamina gauge of each stands clear of every plate (not over its
+// digits), and on 4:3 every plate stands right of the column, 90 screen pixels wide at the left
+// edge, where the versus drag sprint shows the face balloons of those who fell behind.
+TEST_F(Hud, TheScorePlatesStayClearOfTheGaugesAndTheFaceBalloons) {
+    const std::vector<LayoutRec> lo = layoutRows(csvRead(GAME_SOURCE_DIR "/data/disc/gui/30367.lo.csv"), 124);
+    for (size_t r = 0; r < lo.size() && r < layout.size(); r++)
+        layout[r] = rec(s16(lo[r].f[0]), s16(lo[r].f[3]), s16(lo[r].f[4]), s16(lo[r].f[9]), s16(lo[r].f[10]));
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    const auto box = [](const PRIM_SPR& p) {
+        return Box{p.pos[0][0] / 16.0f, p.pos[0][1] / 16.0f, (p.pos[0][0] + p.pos[1][0]) / 16.0f, (p.pos[0][1] + p.pos[1][1]) / 16.0f};
+    };
+    for (int n : {2, 3, 4}) {
+        const int base = n == 2 ? 74 : n == 3 ? 76 : 79;
+        std::vector<Box> plates, gauges;
+        for (int k = 0; k < n; k++) {
+            g_sprites.clear();
+            g->tkScoreTime(0, 1234, base + k, 4106);
+            ASSERT_FALSE(g_sprites.empty());
+            plates.push_back(box(g_sprites.back()));  // the plate, queued last
+            g_sprites.clear();
+            g->tkStaminaGage(0, 50, 100, base + k, 4108);
+            for (const PRIM_SPR& p : g_sprites) gauges.push_back(box(p));
+        }
+        for (size_t i = 0; i < plates.size(); i++) {
+            SCOPED_TRACE(testing::Message() << n << " participants, plate " << i);
+            const Box& p = plates[i];
+            EXPECT_GE(p.x0 - 106.0f, 90.0f) << "on 4:3 the plate starts at " << p.x0 - 106.0f << " among the face balloons";
+            for (const Box& q : gauges)
+                EXPECT_TRUE(q.x1 <= p.x0 || q.x0 >= p.x1 || q.y1 <= p.y0 || q.y0 >= p.y1)
+                    << "a gauge at " << q.x0 << ", " << q.y0 << " to " << q.x1 << ", " << q.y1 << " over the plate at " << p.x0 << ", " << p.y0
+                    << " to " << p.x1 << ", " << p.y1;
+        }
+    }
+}
+
 // The tyre punch's grab prompt: its record draws from the HUD sheet that holds the button icons.
 TEST_F(Hud, TheTyrePromptShowsTheButtonIconOfTheSheet) {
     const std::vector<LayoutRec> lo = layoutRows(csvRead(GAME_SOURCE_DIR "/data/disc/gui/30367.lo.csv"), 124);
