@@ -928,6 +928,23 @@ TEST_F(MinigameCharacterSelect, SpecialTrainingStatusWindowAndBondChart) {
     MenuMgCharacterSelect_WORK* w = cs();
     ASSERT_GT(w->plateNum, 5);
     ASSERT_NO_FATAL_FAILURE(cs_pick(0, 3));
+    {
+        // the bond chart and decide buttons (layer 3844) stand clear of the join panels of users
+        // 1-4 and their prompts (the small pieces of layer 3843)
+        for (int i = 0; i < 20; i++) mg_frame();
+        std::vector<fronttest::QueuedSprite> buttons, panels;
+        for (const fronttest::QueuedSprite& q : fronttest::FrameSink::sprites()) {
+            if (q.layer == 3844) buttons.push_back(q);
+            else if (q.layer == 3843 && q.x1 - q.x0 <= 48.0f && q.y1 - q.y0 <= 44.0f) panels.push_back(q);
+        }
+        EXPECT_GE(buttons.size(), 2u) << "both buttons";
+        EXPECT_GE(panels.size(), 4u) << "the join panels";
+        for (const fronttest::QueuedSprite& b : buttons)
+            for (const fronttest::QueuedSprite& p : panels)
+                EXPECT_TRUE(b.x1 <= p.x0 || p.x1 <= b.x0 || b.y1 <= p.y0 || p.y1 <= b.y0)
+                    << "a button at x " << b.x0 << " to " << b.x1 << " over a join panel at x " << p.x0 << " to " << p.x1 << ", y " << p.y0
+                    << " to " << p.y1;
+    }
     const auto top_is = [](TASK_STEP step) {
         return [step] {
             const MenuMgCharacterSelect_WORK* c = cs();
