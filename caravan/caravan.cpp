@@ -358,7 +358,12 @@ void MenuCaravan_Draw() {
     if (w->flag & CARAVAN_FLAG_PANEL) draw_players(w, {CARAVAN_SPR_TEAM});
     if (status_shown(w)) w->status_win->draw();
     if ((w->flag & CARAVAN_FLAG_WAZA_WINDOW) && w->waza_win != nullptr) w->waza_win->draw();
-    if (w->flag & CARAVAN_FLAG_KIZUNA) MenuKizunaTask_Draw();
+    if (w->flag & CARAVAN_FLAG_KIZUNA) {
+        MenuKizunaTask_Draw();
+        // the chart is a screen of its own: a dark backdrop on its base layer, queued after the
+        // chart so that it lies behind it, hides the map and the panel it was opened from
+        disp_bmask(CARAVAN_KIZUNA_LAYER, 0x80081428, 0, 0, 852, 480);
+    }
     HelpBar_Draw();
     TitleBar_Draw();
     InfoBar_Draw();

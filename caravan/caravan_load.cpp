@@ -250,14 +250,15 @@ void load_menus(Caravan_WORK* w) {
     w->waza_win->init(0xF1C, stHissatsuWazaWindow::TYPE_SINGLE, stHissatsuWazaWindow::RESMODE_INIT,
                       stHissatsuWazaWindow::USER_0, stHissatsuWazaWindow::MODE_EDIT, stHissatsuWazaWindow::WINSIDE_LEFT,
                       stHissatsuWazaWindow::DEPTH_LIST);
-    MenuKizunaTask_Init(0xF1D, MENU_KZ_SET::MODE_STANDARD, false);
+    MenuKizunaTask_Init(CARAVAN_KIZUNA_LAYER, MENU_KZ_SET::MODE_STANDARD, false);
 }
 
-// 5.2: the faces of side 0: the label a definition names becomes its page.
+// 5.2: the faces of side 0: the label a definition names becomes its page. The page is the
+// definition's face page too, where the bond chart (shared with the match's hosts) looks for it.
 void load_faces() {
     PLAYER_DEF* list = PlyDefSideList(0);
     for (int k = 0; list != nullptr && k < SIDE_MEMBERS; k++)
-        if (s32(list[k].ply_id) > 0) list[k].face_tex = MenuTEXLoad_Alloc(s32(list[k].face_tex));
+        if (s32(list[k].ply_id) > 0) list[k].serial = list[k].face_tex = MenuTEXLoad_Alloc(s32(list[k].face_tex));
 }
 
 }  // namespace
@@ -442,6 +443,9 @@ void MenuCaravan_RESLoad() {
     klvMcbOpen(0x3F0027);
     HelpBar_Init();
     InfoBar_Init();
+    // the item screen's descriptions stand on the bar: it lies over the roster panel, its backdrop
+    // and the status window (layers up to 0xF1C), under the bond chart and the popups
+    InfoBar_setOt(CARAVAN_KIZUNA_LAYER - 1);
     InfoBar_setString(0, -1, -1);
     TitleBar_Init();
     klvMcbClose();

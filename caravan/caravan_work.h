@@ -24,6 +24,7 @@ namespace nw4r::g3d { class AnmScnRes; class AnmObjMatClrRes; }
 constexpr int CARAVAN_GRID = 10;
 constexpr int CARAVAN_CELLS = CARAVAN_GRID * CARAVAN_GRID;
 constexpr int CARAVAN_TASKS = 16;
+constexpr int CARAVAN_KIZUNA_LAYER = 0xF1D;  // the bond chart's base layer
 constexpr int CARAVAN_ANM_KINDS = 20;  // rows of the character animation table
 // Words of the game parameter block: the fourteen caravan camera words, the switch word (0x100 the
 // start shots on every visit) and the frames a held direction is gathered.

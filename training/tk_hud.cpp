@@ -210,25 +210,27 @@ void tkSubCls::score_digits(int n, const int* recs, int count, int shown, long d
     }
 }
 
+// The plates below queue their digits first: on one layer what is queued first is drawn last,
+// so the digits stand over their plate (as tkScorePnt's do).
 void tkSubCls::tkScoreLen(int n, int L, int layer) {
     static const int recs[3] = {3, 2, 1};
     const long dx = lot_x(L), dy = lot_y(L);
-    lot_draw(4, layer, dx, dy);
-    lot_draw(5, layer, dx, dy);
     score_digits(n, recs, 3, 2, dx, dy, layer);
+    lot_draw(5, layer, dx, dy);
+    lot_draw(4, layer, dx, dy);
 }
 
 void tkSubCls::tkScoreTime(int k, int t, int L, int layer) {
     const long dx = lot_x(L), dy = lot_y(L);
-    lot_draw(25, layer, dx, dy);
-    icon_draw(k, 26, layer, dx, dy);
     if (t < 0) {
         for (int r : {27, 28, 29}) lot_draw(r, layer, dx, dy);
-        return;
+    } else {
+        static const int recs[4] = {23, 22, 21, 20};
+        score_digits(t, recs, 4, 2, dx, dy, layer);
     }
-    lot_draw(24, layer, dx, dy);
-    static const int recs[4] = {23, 22, 21, 20};
-    score_digits(t, recs, 4, 2, dx, dy, layer);
+    icon_draw(k, 26, layer, dx, dy);
+    if (t >= 0) lot_draw(24, layer, dx, dy);
+    lot_draw(25, layer, dx, dy);
 }
 
 void tkSubCls::tkScorePnt(int k, int n, int L, int layer) {

@@ -34,6 +34,7 @@
 #include "library/bench/bench_boot.h"
 #include "match/MatchSetting.h"
 #include "menu/MenuKizunaResult.h"
+#include "menu/MenuKizunaTask.h"
 #include "match/matchmgr.h"
 #include "match/PlayerDef.h"
 #include "match/tests/user_play.h"
@@ -143,11 +144,13 @@ void check_roster_picture(const std::string& name, bool cursor) {
         for (const fronttest::QueuedSprite& q : g_shot_sprites) f.pieces.push_back({q.layer, q.tex, q.x0, q.y0, q.x1, q.y1});
         for (const fronttest::QueuedText& t : g_shot_texts) f.texts.push_back({t.text, t.x, t.y, t.layer});
         // the panel (3862-3864, its texts 3865-3866) and the status window beside it (3867, its
-        // effects 3868); 3865 also holds the backdrop that runs past both edges on purpose
+        // effects 3868); 3865 also holds the backdrop and 3868 the information bar's strip, which
+        // run past both edges on purpose
         const float width = klvwk.wide ? 852.0f : 640.0f;
         shapetest::expectInside(f, 3862, 3865, 16, width);
         shapetest::Frame front = f;
-        front.pieces.erase(std::remove_if(front.pieces.begin(), front.pieces.end(), [](const shapetest::Piece& p) { return p.layer == 3865; }),
+        front.pieces.erase(std::remove_if(front.pieces.begin(), front.pieces.end(),
+                                          [](const shapetest::Piece& p) { return p.layer == 3865 || (p.tex == 9 && p.x1 - p.x0 >= 600.0f); }),
                            front.pieces.end());
         shapetest::expectInside(front, 3865, 3869, 1, width);
     }
@@ -195,6 +198,69 @@ void check_item_icons(const std::string& name) {
         EXPECT_TRUE(named) << name << ": a name just right of the icon at " << q.x0 << ", " << q.y0;
     }
     EXPECT_EQ(icons, 6) << name << ": six of the seven items shown";
+}
+
+// The bond chart in picture NAME as a person sees it: every member's face comes from the page the
+// caravan loaded his face into (the one the roster panel shows), and the chart stands on a dark
+// backdrop of its own: the map's sky no longer shows at the top corners.
+void check_bond_chart(const std::string& name) {
+    if (!kDrawn) return;
+    const MENU_KZ_TASK::WORK* kz = MENU_KZ_TASK::mpMenuKzWork;
+    ASSERT_NE(kz, nullptr) << name;
+    const PLAYER_DEF* list = PlyDefSideList(0);
+    ASSERT_NE(list, nullptr);
+    int faces = 0;
+    for (const MENU_KZ_TASK::TEAM_DATA& t : kz->team) {
+        if (t.ply_id <= 0) continue;
+        for (int k = 0; k < SIDE_MEMBERS; k++) {
+            if (s32(list[k].ply_id) != t.ply_id) continue;
+            EXPECT_EQ(t.face_tex, s32(list[k].face_tex)) << name << ": player " << t.ply_id << "'s face page";
+            faces++;
+        }
+    }
+    EXPECT_GE(faces, 5) << name;
+    // the cards' strips and icon row take whole pictures of the match GUI page, none the score
+    // digits that fill its top 30 texel rows
+    const int gui = TEXGetTPageToFlab(30100);
+    int icons = 0;
+    for (const fronttest::QueuedSprite& q : g_shot_sprites) {
+        if (q.tex != gui || q.layer < 0xF1D || q.layer > 0xF1D + 9) continue;
+        icons++;
+        EXPECT_GE(q.v0 * 512.0f, 30.0f) << name << ": a card's piece at " << q.x0 << ", " << q.y0 << " shows the score digits";
+    }
+    EXPECT_GE(icons, 12) << name << ": the two cards' strips, attribute marks and move rings";
+    texfmt::Image img;
+    std::string err;
+    ASSERT_TRUE(texfmt::readPng((fs::path(GAME_BINARY_DIR) / "shots" / name).string(), &img, &err)) << err;
+    for (const int x0 : {0, img.w - img.w / 12}) {
+        long sum = 0, n = 0;
+        for (int y = 0; y < img.h / 16; y++)
+            for (int x = x0; x < x0 + img.w / 12; x++, n++) {
+                const u32 c = img.at(x, y);
+                sum += (299 * int(c >> 16 & 0xFF) + 587 * int(c >> 8 & 0xFF) + 114 * int(c & 0xFF)) / 1000;
+            }
+        EXPECT_LT(sum / n, 70) << name << ": the top corner at x " << x0 << " is dark, the chart's backdrop";
+    }
+}
+
+// The information bar in picture NAME holds its text on its own strip, which nothing of the
+// screen covers: no piece drawn over the bar (a higher layer) overlaps it.
+void check_info_bar(const std::string& name) {
+    if (!kDrawn) return;
+    const fronttest::QueuedSprite* bar = nullptr;
+    for (const fronttest::QueuedSprite& q : g_shot_sprites)
+        if (q.tex == 9 && q.x1 - q.x0 >= 600.0f && std::fabs(q.y1 - q.y0 - 36.0f) < 1.0f) bar = &q;
+    ASSERT_NE(bar, nullptr) << name << ": the information bar's strip";
+    bool text = false;
+    for (const fronttest::QueuedText& t : g_shot_texts)
+        text |= t.layer == bar->layer + 1 && t.y / 16 >= bar->y0 && t.y / 16 < bar->y1;
+    EXPECT_TRUE(text) << name << ": the description on its strip";
+    for (const fronttest::QueuedSprite& q : g_shot_sprites) {
+        if (q.layer <= bar->layer + 1 || q.y1 <= bar->y0 + 1.0f || q.y0 >= bar->y1 - 1.0f || q.x1 <= bar->x0 || q.x0 >= bar->x1) continue;
+        if (q.x1 - q.x0 >= 600.0f && q.y1 - q.y0 >= 400.0f) continue;  // a full-screen mask
+        ADD_FAILURE() << name << ": a piece on layer " << q.layer << " (page " << q.tex << ") at x " << q.x0 << " to " << q.x1 << ", y "
+                      << q.y0 << " to " << q.y1 << " covers the information bar (layer " << bar->layer << ")";
+    }
 }
 
 // The balloon's comment in picture NAME as a person reads it: dark letters over the balloon's light
@@ -259,6 +325,26 @@ void check_close_up(const std::string& name, bool (*mine)(int r, int g, int b)) 
     ASSERT_GE(bottom, 0) << name << ": the model is seen";
     EXPECT_GE(bottom - top + 1, img.h / 5) << name << ": the model fills its close-up";
 }
+// The assist character in picture NAME stands whole inside it, on 4:3 as on 16:9: the pixels of
+// his kit's colour (`mine`) are many and keep off the picture's left and right edges.
+void check_speaker_inside(const std::string& name, bool (*mine)(int r, int g, int b)) {
+    if (!kDrawn) return;
+    texfmt::Image img;
+    std::string err;
+    ASSERT_TRUE(texfmt::readPng((fs::path(GAME_BINARY_DIR) / "shots" / name).string(), &img, &err)) << err;
+    int left = img.w, right = -1, n = 0;
+    for (int y = 0; y < img.h; y++)
+        for (int x = 0; x < img.w; x++) {
+            const u32 c = img.at(x, y);
+            if (!mine(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF))) continue;
+            left = std::min(left, x), right = std::max(right, x), n++;
+        }
+    EXPECT_GT(n, img.w * img.h / 100) << name << ": the speaker is seen";
+    const int margin = img.w / 64;
+    EXPECT_GE(left, margin) << name << ": the speaker cut at the left";
+    EXPECT_LT(right, img.w - margin) << name << ": the speaker cut at the right (his kit runs to x " << right << " of " << img.w << ")";
+}
+bool maroon(int r, int g, int b) { return r > 80 && g < 50 && b < 90 && r > b + 25; }
 bool gold(int r, int g, int b) { return r > 90 && g > 60 && r - b > 60 && g - b > 40; }
 bool violet(int r, int g, int b) { return b > 50 && b > r + 15 && r > g + 5; }
 
@@ -767,6 +853,22 @@ void duel_map1(bool wide) {
     EXPECT_TRUE(until([] { return gpCaravan_Work->spr[CARAVAN_SPR_VS]->SlotFlags(8) != 0; }, 120));
     for (int f = 0; f < 30; f++) klvFrame();
     frame_shot("caravan_card_duel" + tail);
+    if (kDrawn) {
+        // the card shows its mini-game's whole picture: from its corner, in the picture's shape
+        int pages = 0;
+        for (const fronttest::QueuedSprite& q : g_shot_sprites) {
+            bool icon = false;
+            for (s16 t : w->duel_icon[0]) icon |= t > 0 && q.tex == t;
+            if (!icon) continue;
+            pages++;
+            int tw = 0, th = 0;
+            klvTexSize(q.tex, &tw, &th);
+            ASSERT_GT(tw * th, 0);
+            EXPECT_LE(q.u0 * f32(tw), 2.0f) << "the picture from its left edge";
+            EXPECT_NEAR((q.x1 - q.x0) / (q.y1 - q.y0), f32(tw) / f32(th), 0.1f) << "the whole picture, in its own shape";
+        }
+        EXPECT_EQ(pages, 1) << "the duel's picture on the card";
+    }
     pad(0, 0, "C");
     EXPECT_TRUE(until([] { return on_top(Task_ChangeMatchPlayer); }, 300)) << "the roster panel up";
     EXPECT_TRUE(w->flag & CARAVAN_FLAG_PANEL);
@@ -1141,6 +1243,32 @@ bool menu_idle() {
     return on_top(Task_ControlMenu) && (gpCaravan_Work->flag & CARAVAN_FLAG_POINTER) && !(gpCaravan_Work->ui_request & 0xFE00);
 }
 
+// The menu's four icons in picture NAME are pictures, not a lone letter on a disc: inside each
+// icon's disc stand at least four colours (each of a tenth of its pixels or more would be too
+// strict for small drawings: a twentieth).
+void check_menu_icons(const std::string& name) {
+    if (!kDrawn) return;
+    texfmt::Image img;
+    std::string err;
+    ASSERT_TRUE(texfmt::readPng((fs::path(GAME_BINARY_DIR) / "shots" / name).string(), &img, &err)) << err;
+    const f32 sx = f32(img.w) / (klvwk.wide ? 852.0f : 640.0f), sy = f32(img.h) / 480.0f;
+    for (int k = 0; k < 4; k++) {
+        const s32* r = gpCaravan_Work->cb.pMenuTop->nRect[k];
+        const f32 cx = (r[0] + r[2]) / 2.0f * sx, cy = (r[1] + r[3]) / 2.0f * sy, rad = (r[2] - r[0]) * 0.32f * sx;
+        std::vector<int> bins(512, 0);
+        int n = 0;
+        for (int y = int(cy - rad); y <= int(cy + rad); y++)
+            for (int x = int(cx - rad); x <= int(cx + rad); x++) {
+                if (x < 0 || y < 0 || x >= img.w || y >= img.h || std::hypot(x - cx, y - cy) > rad) continue;
+                const u32 c = img.at(x, y);
+                bins[(c >> 21 & 7) << 6 | (c >> 13 & 7) << 3 | (c >> 5 & 7)]++;
+                n++;
+            }
+        const int colours = int(std::count_if(bins.begin(), bins.end(), [n](int b) { return b * 20 >= n; }));
+        EXPECT_GE(colours, 4) << name << ": icon " << k << " shows " << colours << " colours over " << n << " pixels";
+    }
+}
+
 // The menu opened by the setting button on map 1: an icon hovered, a marker's balloon asked for,
 // the club room's question declined, the save question declined and the menu closed again.
 void menu_map1(bool wide) {
@@ -1159,6 +1287,7 @@ void menu_map1(bool wide) {
     for (int f = 0; f < 10; f++) klvFrame();
     draw_frames(true);
     frame_shot("caravan_menu" + tail);
+    check_menu_icons("caravan_menu" + tail);
     // over the items icon: it grows
     const s32* r = w->cb.pMenuTop->nRect[1];
     EXPECT_GT(r[2], r[0]) << "the icons' boxes are taken as they are drawn";
@@ -1257,6 +1386,7 @@ void menu_screens_map1(bool wide) {
     frame_shot("caravan_items" + tail);
     check_roster_picture("caravan_items" + tail, false);
     check_item_icons("caravan_items" + tail);
+    check_info_bar("caravan_items" + tail);
     pad(0, 0, "A");
     ASSERT_TRUE(until([] { return on_top(Task_DispItemSelectPlayer); }, 300)) << "the player's choice";
     for (int f = 0; f < 20; f++) klvFrame();
@@ -1332,6 +1462,7 @@ void menu_screens_map1(bool wide) {
     ASSERT_TRUE(until([] { return on_top(Task_DispKizuna); }, 60)) << "the bond chart";
     for (int f = 0; f < 40; f++) klvFrame();
     frame_shot("caravan_bond" + tail);
+    check_bond_chart("caravan_bond" + tail);
     for (int k = 0; k < 10 && !on_top(Task_DispInfo); k++) {
         pad(0, 0, "B");
         until([] { return on_top(Task_DispInfo); }, 60);
@@ -1384,7 +1515,25 @@ struct EventRun {
     std::vector<f32> box_x;       // the shown shuffle boxes' x when the choice of a box began
     bool box_between = false;     // a shown shuffle box stood between two places on its way
     bool cell_chara_shown = false;  // a cell character was shown when the picture was taken
+    int roulette_icons = -1;        // the roulette's icons when it stopped
+    f32 roulette_off = -1.0f;       // their worst distance to a cell of the ring then, degrees
 };
+
+// The roulette stopped: its icons and how far (degrees round the ring's middle) the worst of them
+// stands from the nearest of the twelve cells painted on the ring, cell 0 at the top.
+void roulette_on_cells(EventRun& run) {
+    const Caravan_WORK* w = gpCaravan_Work;
+    const SSA::ITEM::CSetCallback* c = w->cb.pItem;
+    if (c == nullptr) return;
+    run.roulette_icons = 0;
+    run.roulette_off = 0.0f;
+    for (int k = 0; k < 12 && w->ig.cell[k] >= 0; k++) {
+        const f32 x = f32(w->ig.spr[k].pos[0][0]) + 19.0f - f32(c->nCenter[0]), y = f32(w->ig.spr[k].pos[0][1]) + 19.0f - f32(c->nCenter[1]);
+        f32 off = std::fmod(std::atan2(x, -y) * 57.29578f + 360.0f, 30.0f);
+        run.roulette_off = std::max(run.roulette_off, std::min(off, 30.0f - off));
+        run.roulette_icons++;
+    }
+}
 
 // The x of every shown shuffle box.
 std::vector<f32> shown_box_x() {
@@ -1442,6 +1591,7 @@ EventRun through_event(f32 sx, f32 sy, TASK_STEP shot_step, const std::string& s
             continue;
         }
         if (top == Task_RandomShuffle02 && run.box_x.empty()) run.box_x = shown_box_x();
+        if (top == Task_RandomRoulette02 && run.roulette_icons < 0) roulette_on_cells(run);
         for (f32 x : shown_box_x())
             if (std::fabs(x) > 0.01f && std::fabs(std::fabs(x) - 2.4f) > 0.01f) run.box_between = true;
         const bool waiting = top == shot_step && !run.shot;
@@ -1550,6 +1700,7 @@ void events_map2(const std::string& tail) {
     nw4r::snd::SndHostClearLog();
     r = through_event(0, -1, Task_CommentStartAssist, "caravan_ev_assist" + tail);
     check_comment_in_balloon("caravan_ev_assist" + tail);
+    check_speaker_inside("caravan_ev_assist" + tail, maroon);
     EXPECT_TRUE(at(5, 9));
     EXPECT_TRUE(saw(r, Task_CharaStartAssist) && saw(r, Task_CommentEndAssist) && saw(r, Task_WaitEndAssist));
     EXPECT_TRUE(caravan_is_cleared(2, 5 + 10 * 9));
@@ -1585,9 +1736,12 @@ void events_map1(const std::string& tail) {
     EXPECT_TRUE(at(5, 5));
     EXPECT_EQ(Savedata_GetItemNum(5), std::min(items + 1, 99)) << "the box's item";
     EXPECT_TRUE(caravan_is_cleared(1, 5 + 10 * 5));
-    r = through_event(0, 1, Task_RandomRoulette01, "caravan_ev_roulette" + tail);
+    r = through_event(0, 1, Task_RandomRoulette02, "caravan_ev_roulette" + tail, 12);
     EXPECT_TRUE(at(5, 1));
     EXPECT_TRUE(saw(r, Task_RandomRouletteEnd));
+    // stopped, the ring's twelve cells each hold a prize's icon
+    EXPECT_EQ(r.roulette_icons, 12) << "a prize on every cell of the ring";
+    EXPECT_LT(r.roulette_off, 2.0f) << "the icons stand on the ring's cells";
     EXPECT_TRUE(caravan_is_cleared(1, 5 + 10 * 1));
     EXPECT_FALSE(w->flag & CARAVAN_FLAG_ITEM_GAME);
 }

@@ -25,6 +25,7 @@
 #include "library/klv_calc.h"
 #include "library/klv_main.h"
 #include "library/klv_tex.h"
+#include "library/wii_video.h"
 #include "match/PlayerDef.h"
 #include "platform/endian.h"
 #include "platform/host/present.h"
@@ -930,6 +931,23 @@ TEST_F(MinigameCharacterSelect, SpecialTrainingStatusWindowAndBondChart) {
     MenuMgCharacterSelect_WORK* w = cs();
     ASSERT_GT(w->plateNum, 5);
     ASSERT_NO_FATAL_FAILURE(cs_pick(0, 3));
+    {
+        // the bond chart and decide buttons (layer 3844) stand clear of the join panels of users
+        // 1-4 and their prompts (the small pieces of layer 3843)
+        for (int i = 0; i < 20; i++) mg_frame();
+        std::vector<fronttest::QueuedSprite> buttons, panels;
+        for (const fronttest::QueuedSprite& q : fronttest::FrameSink::sprites()) {
+            if (q.layer == 3844) buttons.push_back(q);
+            else if (q.layer == 3843 && q.x1 - q.x0 <= 48.0f && q.y1 - q.y0 <= 44.0f) panels.push_back(q);
+        }
+        EXPECT_GE(buttons.size(), 2u) << "both buttons";
+        EXPECT_GE(panels.size(), 4u) << "the join panels";
+        for (const fronttest::QueuedSprite& b : buttons)
+            for (const fronttest::QueuedSprite& p : panels)
+                EXPECT_TRUE(b.x1 <= p.x0 || p.x1 <= b.x0 || b.y1 <= p.y0 || p.y1 <= b.y0)
+                    << "a button at x " << b.x0 << " to " << b.x1 << " over a join panel at x " << p.x0 << " to " << p.x1 << ", y " << p.y0
+                    << " to " << p.y1;
+    }
     const auto top_is = [](TASK_STEP step) {
         return [step] {
             const MenuMgCharacterSelect_WORK* c = cs();
@@ -952,7 +970,7 @@ TEST_F(MinigameCharacterSelect, SpecialTrainingStatusWindowAndBondChart) {
     EXPECT_FALSE(w->flags & MGCS_STATUS);
     EXPECT_EQ(w->users[0].plate, 3) << "Cancel closed the window, the pick stays";
     // the bond chart button (the kit's layout entry 22) where its plate is drawn, and the pointer,
-    // held down on the pad, reaches it
+    // moved down onto it on the pad, reaches it
     const STRUC_LAYOUT* bond = MenuCmnTeamMember_GetIndexLayout(22);
     ASSERT_NE(bond, nullptr);
     for (const STRUC_LAYOUT* b : {bond, static_cast<const STRUC_LAYOUT*>(MenuCmnTeamMember_GetIndexLayout(23))}) {
@@ -963,7 +981,8 @@ TEST_F(MinigameCharacterSelect, SpecialTrainingStatusWindowAndBondChart) {
     const s16 keepDebX = klvwk.deb_x, keepDebY = klvwk.deb_y;
     klvwk.deb_x = klvwk.wide ? 33 : 28, klvwk.deb_y = 10;  // the screen margins the application's start sets
     MenuCsrPointer_SetCsr(0, s16(bond->x) + s16(bond->dw) / 2, s16(bond->y) - 60);
-    for (int i = 0; i < 90; i++) mg_frame(PAD_DOWN);
+    for (int i = 0; i < 90 && !(w->users[0].button == 1); i++) mg_frame(PAD_DOWN);
+    EXPECT_EQ(w->users[0].button, 1) << "the pointer on the bond chart button";
     klvwk.deb_x = keepDebX, klvwk.deb_y = keepDebY;
     pad_press(0, A);
     ASSERT_TRUE(mg_until(top_is(MENU_MG_CHARACTERSELECT::Task_Kizuna), 600));
@@ -1087,6 +1106,46 @@ TEST_F(MinigameCharacterSelect, GuideBlinksForTwentySecondsAtMost) {
     EXPECT_GE(frames, 38400 / 32 - 100);
     EXPECT_GT(toggles, 20) << "on 48 frames, off 24";
     EXPECT_GT(seen, 0) << "the guide was drawn";
+}
+
+// The guide line stands whole in the frame's guide box (the 250 x 48 band under the plates), clear
+// of the decide button, on 16:9 and on 4:3.
+TEST_F(MinigameCharacterSelect, TheGuideStandsInItsBoxOnBothShapes) {
+    ASSERT_NO_FATAL_FAILURE(start_select());
+    MenuMgCharacterSelect_WORK* w = cs();
+    const std::string guide = MESSGet(1, 90);
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        wiiSetWideMode(wide ? 1 : 0);
+        bool seen = false;
+        for (int f = 0; f < 200 && !seen && (w->flags & MGCS_GUIDE); f++) {
+            mg_frame();
+            const fronttest::QueuedText* t = nullptr;
+            for (const fronttest::QueuedText& q : sink.texts())
+                if (q.text.find(guide) != std::string::npos) t = &q;
+            if (t == nullptr) continue;
+            seen = true;
+            const fronttest::QueuedSprite* box = nullptr;
+            std::vector<fronttest::QueuedSprite> buttons;
+            for (const fronttest::QueuedSprite& q : fronttest::FrameSink::sprites()) {
+                if (q.layer == 3843 && std::fabs(q.x1 - q.x0 - 250.0f) < 4.0f && std::fabs(q.y1 - q.y0 - 48.0f) < 4.0f) box = &q;
+                if (q.layer == 3844) buttons.push_back(q);
+            }
+            ASSERT_NE(box, nullptr) << "the guide box";
+            const float x0 = t->x / 16.0f, x1 = x0 + float(w->guideWidth), y = t->y / 16.0f;
+            EXPECT_GE(x0, box->x0) << "the guide starts left of its box";
+            EXPECT_LE(x1, box->x1) << "the guide runs past its box";
+            EXPECT_GE(y, box->y0) << "the guide's line above its box";
+            EXPECT_LE(y + 18.0f, box->y1) << "the guide's line below its box";
+            EXPECT_GE(x0, 0.0f) << "the guide starts left of the picture";
+            for (const fronttest::QueuedSprite& b : buttons)
+                EXPECT_TRUE(b.x1 <= box->x0 || box->x1 <= b.x0 || b.y1 <= box->y0 || box->y1 <= b.y0)
+                    << "a button at " << b.x0 << ", " << b.y0 << " on the guide's box";
+        }
+        EXPECT_TRUE(seen) << "the guide was drawn";
+        drawn(wide ? "minigame_character_select_guide_wide.png" : "minigame_character_select_guide_4x3.png");
+    }
+    wiiSetWideMode(1);
 }
 
 }  // namespace

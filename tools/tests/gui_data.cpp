@@ -183,6 +183,20 @@ TEST_F(GuiData, DigitsAndRadarKeepTheirCutsSizes) {
     for (int i : {109, 111, 113, 135, 136}) EXPECT_TRUE(c[size_t(i)].w <= 16 && c[size_t(i)].h <= 16) << "dot " << i;
 }
 
+// The training plates' full-gauge flash takes its three frames from cuts 62-64 of the main page:
+// each is a picture of its own (a frame of the gauge-full mark, as cuts 100-102), not the page's
+// small neutral square.
+TEST_F(GuiData, TheTrainingFullGaugeFlashIsAPicture) {
+    const std::vector<Cut> c = cuts(30102);
+    ASSERT_GE(c.size(), 103u);
+    for (int f = 0; f < 3; f++) {
+        const Cut& flash = c[size_t(62 + f)];
+        EXPECT_GE(flash.w, 20) << "frame " << f << " of the flash";
+        EXPECT_GE(flash.h, 20) << "frame " << f << " of the flash";
+        EXPECT_TRUE(flash.u == c[size_t(100 + f)].u && flash.v == c[size_t(100 + f)].v) << "frame " << f << ": the gauge-full mark's";
+    }
+}
+
 // The gauges' animations: the bar of each side, and its rising, falling and coach indicators, carry
 // the side as the callback word of their parts' user data; side 1's bar is mirrored so that it keeps
 // its left edge; the full-gauge animations have no callback.

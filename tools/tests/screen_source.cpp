@@ -112,4 +112,60 @@ TEST(ScreenSource, TheTitleSourceHoldsTheTitlesSlots) {
     for (const ScreenAnim& a : src.anims) EXPECT_FALSE(screenAnimFile(a, "title.txt", &err).empty()) << err;
 }
 
+// The training results' face windows (199 x 99 about their places) and, at each participant's
+// total place, the rank shape (64 x 32, 40 above) and the total's strip (199 x 24) for two, three and
+// four participants: all inside units 106-746, which a 4:3 screen shows, and none over another.
+TEST(ScreenSource, TheTrainingResultsWindowsFitTheNarrowScreen) {
+    std::vector<u8> in;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/screens/tr_result.txt", in));
+    ScreenSource src;
+    std::string err;
+    ASSERT_TRUE(screenParse(std::string(in.begin(), in.end()), "tr_result.txt", &src, &err)) << err;
+    const ScreenAnim* win = src.anim("tr_rs_win_loop");
+    const ScreenAnim* total = src.anim("tr_rs_total_loop");
+    ASSERT_NE(win, nullptr);
+    ASSERT_NE(total, nullptr);
+    auto at = [](const ScreenAnim* a, const std::string& n, s32* x, s32* y) {
+        for (const ScreenPart& p : a->parts)
+            if (p.name == n) {
+                *x = p.at[0], *y = p.at[1];
+                return true;
+            }
+        return false;
+    };
+    struct Box {
+        std::string what;
+        s32 x0, y0, x1, y1;
+    };
+    const struct {
+        int n;
+        std::vector<std::string> wins, totals;
+    } counts[] = {
+        {2, {"1ChrSet_pos_1P", "1ChrSet_pos_2P_COM"}, {"2Total_pos_1P", "2Total_pos_2P_COM"}},
+        {3, {"3ChrSet_pos_1P", "3ChrSet_pos_2P", "3ChrSet_pos_3P"}, {"3Total_pos_1P", "3Total_pos_2P", "3Total_pos_3P"}},
+        {4, {"4ChrSet_pos_1P", "4ChrSet_pos_2P", "4ChrSet_pos_3P", "4ChrSet_pos_4P"},
+         {"4Total_pos_1P", "4Total_pos_2P", "4Total_pos_3P", "4Total_pos_4P"}},
+    };
+    for (const auto& c : counts) {
+        SCOPED_TRACE(testing::Message() << c.n << " participants");
+        std::vector<Box> boxes;
+        for (int k = 0; k < c.n; k++) {
+            s32 x = 0, y = 0;
+            ASSERT_TRUE(at(win, c.wins[size_t(k)], &x, &y)) << c.wins[size_t(k)];
+            boxes.push_back({c.wins[size_t(k)], x - 100, y - 50, x + 100, y + 50});
+            ASSERT_TRUE(at(total, c.totals[size_t(k)], &x, &y)) << c.totals[size_t(k)];
+            boxes.push_back({c.totals[size_t(k)] + "'s rank", x - 32, y - 56, x + 32, y - 24});
+            boxes.push_back({c.totals[size_t(k)] + "'s strip", x - 100, y - 12, x + 100, y + 12});
+        }
+        for (size_t i = 0; i < boxes.size(); i++) {
+            const Box& b = boxes[i];
+            EXPECT_TRUE(b.x0 >= 106 && b.x1 <= 746) << b.what << " at x " << b.x0 << " to " << b.x1;
+            for (size_t j = i + 1; j < boxes.size(); j++) {
+                const Box& o = boxes[j];
+                EXPECT_TRUE(b.x1 <= o.x0 || o.x1 <= b.x0 || b.y1 <= o.y0 || o.y1 <= b.y0) << b.what << " over " << o.what;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // (kick reach, rope pull, balls joining and respawning, the landing, the rank).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -160,6 +162,34 @@ TEST_F(Hud, ScorePlatesShowTheirPlacesFromTheirThresholds) {
     }
 }
 
+// A score plate's digits stand over the plate: on one layer what is queued first is drawn last, so
+// every digit (page 136) is queued before the plate (page 137) it sits on.
+TEST_F(Hud, ScorePlatesDrawTheirDigitsOverThePlate) {
+    for (int r : {1, 2, 3, 13, 14, 15, 16, 20, 21, 22, 23}) layout[size_t(r)] = rec(0, 16 * (r % 4), 0, 16, 24);
+    for (int r : {4, 17, 25}) layout[size_t(r)] = rec(1, 0, 0, 120, 32);
+    const struct {
+        const char* name;
+        std::function<void()> draw;
+    } plates[] = {
+        {"the distance (tkScoreLen)", [&] { g->tkScoreLen(104, 54, 4106); }},
+        {"the points (tkScorePnt)", [&] { g->tkScorePnt(0, 74, 74, 4106); }},
+        {"the time (tkScoreTime)", [&] { g->tkScoreTime(0, 1234, 74, 4106); }},
+    };
+    for (const auto& c : plates) {
+        SCOPED_TRACE(c.name);
+        g_sprites.clear();
+        c.draw();
+        int plate = -1, lastDigit = -1;
+        for (size_t i = 0; i < g_sprites.size(); i++) {
+            if (g_sprites[i].tex == 137 && g_sprites[i].pos[1][0] == 120 * 16) plate = int(i);
+            if (g_sprites[i].tex == 136) lastDigit = int(i);
+        }
+        ASSERT_GE(plate, 0) << "the plate";
+        ASSERT_GE(lastDigit, 0) << "the digits";
+        EXPECT_LT(lastDigit, plate) << "a digit queued after its plate lies under it";
+    }
+}
+
 TEST_F(Hud, TheTyreGaugeKeepsItsEnds) {
     const struct {
         int a, b, shown;
@@ -202,6 +232,44 @@ TEST_F(Hud, TheBottomPlatesAndTyreGaugesStandInsideA43Picture) {
                 EXPECT_GE(span(p).first, plate.first) << "gauge at " << span(p).first << " to " << span(p).second;
                 EXPECT_LE(span(p).second, plate.second) << "gauge at " << span(p).first << " to " << span(p).second;
             }
+        }
+    }
+}
+
+// The score plates down the left, for two, three and four participants, drawn from the sample's
+// layout: the drag sprint's stamina gauge of each stands clear of every plate (not over its
+// digits), and on 4:3 every plate stands right of the column, 90 screen pixels wide at the left
+// edge, where the versus drag sprint shows the face balloons of those who fell behind.
+TEST_F(Hud, TheScorePlatesStayClearOfTheGaugesAndTheFaceBalloons) {
+    const std::vector<LayoutRec> lo = layoutRows(csvRead(GAME_SOURCE_DIR "/data/disc/gui/30367.lo.csv"), 124);
+    for (size_t r = 0; r < lo.size() && r < layout.size(); r++)
+        layout[r] = rec(s16(lo[r].f[0]), s16(lo[r].f[3]), s16(lo[r].f[4]), s16(lo[r].f[9]), s16(lo[r].f[10]));
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    const auto box = [](const PRIM_SPR& p) {
+        return Box{p.pos[0][0] / 16.0f, p.pos[0][1] / 16.0f, (p.pos[0][0] + p.pos[1][0]) / 16.0f, (p.pos[0][1] + p.pos[1][1]) / 16.0f};
+    };
+    for (int n : {2, 3, 4}) {
+        const int base = n == 2 ? 74 : n == 3 ? 76 : 79;
+        std::vector<Box> plates, gauges;
+        for (int k = 0; k < n; k++) {
+            g_sprites.clear();
+            g->tkScoreTime(0, 1234, base + k, 4106);
+            ASSERT_FALSE(g_sprites.empty());
+            plates.push_back(box(g_sprites.back()));  // the plate, queued last
+            g_sprites.clear();
+            g->tkStaminaGage(0, 50, 100, base + k, 4108);
+            for (const PRIM_SPR& p : g_sprites) gauges.push_back(box(p));
+        }
+        for (size_t i = 0; i < plates.size(); i++) {
+            SCOPED_TRACE(testing::Message() << n << " participants, plate " << i);
+            const Box& p = plates[i];
+            EXPECT_GE(p.x0 - 106.0f, 90.0f) << "on 4:3 the plate starts at " << p.x0 - 106.0f << " among the face balloons";
+            for (const Box& q : gauges)
+                EXPECT_TRUE(q.x1 <= p.x0 || q.x0 >= p.x1 || q.y1 <= p.y0 || q.y0 >= p.y1)
+                    << "a gauge at " << q.x0 << ", " << q.y0 << " to " << q.x1 << ", " << q.y1 << " over the plate at " << p.x0 << ", " << p.y0
+                    << " to " << p.x1 << ", " << p.y1;
         }
     }
 }
