@@ -738,6 +738,37 @@ TEST_F(TeamRoom, TheCompanionsFacesStandUpright) {
     }
 }
 
+// The companions' rows on both pages: badges, element marks, column lines, condition circles,
+// awakening stars and rank letters move with the rows' texts and faces on 4:3.
+TEST_F(TeamRoom, TheCompanionsRowsMoveWholeOnTheNarrowScreen) {
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 0) frame(0x800);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 1);
+    for (int i = 0; i < 60; i++) frame();
+    // the menu's layers, below the help bar that spans the picture
+    const int bar = HELPBAR::GetWork()->nOT;
+    for (const char* page : {"companions", "companions_param"}) {
+        SCOPED_TRACE(page);
+        const bool second = page[10] != 0;  // the second page shows marks only
+        if (second) {
+            frame(btn(BTN_SETTING));
+            for (int i = 0; i < 10; i++) frame();
+        }
+        shapetest::Frame wide, narrow;
+        draw_both(m, wide, narrow);
+        shapetest::expectPiecesMoveOnce(narrow, wide, 3800, bar, second ? 100 : 200);
+        if (!second) shapetest::expectTextsMoveOnce(narrow, wide, 3800, bar, 5);
+        shapetest::expectInsideNarrow(narrow, 3800, bar, 80);
+        if (gametest::sanitized()) continue;
+        for (int w : {1, 0}) {
+            wiiSetWideMode(w);
+            roomShot(m, (std::string("team_") + page + (w ? "_wide.png" : "_43.png")).c_str());
+        }
+        wiiSetWideMode(1);
+    }
+}
+
 // Pictures for a person to look at: the top menu, the organisation (and a slot being filled), the
 // companions on both pages and a posed player's status.
 TEST_F(TeamRoom, Pictures) {
