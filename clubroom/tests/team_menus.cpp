@@ -769,6 +769,52 @@ TEST_F(TeamRoom, TheCompanionsRowsMoveWholeOnTheNarrowScreen) {
     }
 }
 
+// The posed player of the status view stands right of the status card, whole inside the picture,
+// on both screen shapes and at both ends of the zoom: his place across the screen from the
+// camera (his shoulders and arms 0.4 m either side of his middle), the card's right edge from its
+// drawn frame.
+TEST_F(TeamRoom, ThePosedPlayerStandsBesideTheStatusCard) {
+    m->m_selectActor = 0;
+    ASSERT_TRUE(child(29));
+    for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+    ASSERT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 4);
+    const stStatusWindow* sw = ClubroomMenu::statusWindow();
+    ASSERT_NE(sw, nullptr);
+    ClubroomActor& a = m->m_actor[0];
+    for (const u32 zoom : {0x400u, 0x800u}) {
+        SCOPED_TRACE(zoom == 0x800u ? "zoomed in" : "zoomed out");
+        for (int i = 0; i < 60; i++) frame(zoom);
+        for (const int wide : {1, 0}) {
+            SCOPED_TRACE(wide ? "16:9" : "4:3");
+            wiiSetWideMode(wide);
+            for (int i = 0; i < 4; i++) frame();
+            const f32 w = wide ? 852.0f : 640.0f;
+            // across the screen from the look direction: the vertical field of view spans 480 pixels
+            const f32* e = klvwk.cam_eye;
+            const f32 lx = klvwk.cam_trg[0] - e[0], ly = klvwk.cam_trg[1] - e[1], len = std::hypot(lx, ly);
+            const f32 tx = a.getPos().x - e[0], ty = a.getPos().y - e[1];
+            const f32 along = (tx * lx + ty * ly) / len, across = (tx * ly - ty * lx) / len;
+            const f32 scale = 240.0f / std::tan(f32(klvwk.cam_fov) * 0.5f * 3.14159265f / 180.0f) / along;
+            const f32 left = w / 2.0f + (across - 0.4f) * scale, right = w / 2.0f + (across + 0.4f) * scale;
+            shapetest::Frame f = shapetest::drawOn(wide != 0, [&] {
+                klvResetOT();
+                m->draw();
+            });
+            f32 card = 0.0f;
+            for (const shapetest::Piece& p : f.on(sw->ot, sw->ot + 1)) card = std::max({card, p.x0, p.x1});  // the frame
+            ASSERT_GT(card, 300.0f) << "the card's right edge";
+            EXPECT_GT(left, card) << "the player from " << left << " to " << right << ", the card's right edge at " << card;
+            EXPECT_LT(right, w) << "the player from " << left << " to " << right;
+            if (gametest::sanitized()) continue;
+            wiiSetWideMode(wide);
+            roomShot(m, (std::string("team_status_pose") + (zoom == 0x800u ? "_zoom" : "") + (wide ? "_wide.png" : "_43.png")).c_str());
+        }
+        wiiSetWideMode(1);
+    }
+    frame(btn(BTN_CANCEL));
+    EXPECT_TRUE(until(2, 600));
+}
+
 // Pictures for a person to look at: the top menu, the organisation (and a slot being filled), the
 // companions on both pages and a posed player's status.
 TEST_F(TeamRoom, Pictures) {
