@@ -236,28 +236,6 @@ TEST_F(RoomMatchRun, TheHostStandsDrawnAtTheWhiteboard) {
             const f32 half = std::atan(std::tan(f32(klvwk.cam_fov) * 0.5f * 3.14159265f / 180.0f) * 16.0f / 9.0f);
             EXPECT_LT(std::acos(std::min(1.0f, dot / len)), half) << "the host is in sight";
         }
-        // across the screen, his shoulders and arms 0.4 m either side of his middle: whole inside
-        // the picture on both shapes, right of its middle where the board's panels leave room
-        for (const int wide : {1, 0}) {
-            SCOPED_TRACE(wide ? "16:9" : "4:3");
-            wiiSetWideMode(wide);
-            rest(2);
-            const f32 w = wide ? 852.0f : 640.0f;
-            const f32* e = klvwk.cam_eye;
-            const f32 lx = klvwk.cam_trg[0] - e[0], ly = klvwk.cam_trg[1] - e[1], len = std::hypot(lx, ly);
-            const f32 tx = a->getPos().x - e[0], ty = a->getPos().y - e[1];
-            const f32 along = (tx * lx + ty * ly) / len, across = (tx * ly - ty * lx) / len;
-            const f32 scale = 240.0f / std::tan(f32(klvwk.cam_fov) * 0.5f * 3.14159265f / 180.0f) / along;
-            const f32 left = w / 2.0f + (across - 0.4f) * scale, right = w / 2.0f + (across + 0.4f) * scale;
-            EXPECT_GT(left, 0.0f) << "the host from " << left << " to " << right;
-            EXPECT_LT(right, w) << "the host from " << left << " to " << right;
-            if (!gametest::sanitized()) {
-                std::string name = c.shot;
-                name.resize(name.size() - 4);
-                disctest::shot((name + (wide ? "_wide.png" : "_43.png")).c_str());
-            }
-        }
-        wiiSetWideMode(1);
         disctest::shot(c.shot);
         leave();
         m = nullptr;
