@@ -815,6 +815,42 @@ TEST_F(TeamRoom, ThePosedPlayerStandsBesideTheStatusCard) {
     EXPECT_TRUE(until(2, 600));
 }
 
+// The status card's own help line ("+ button: fuse", "left/right: page") stands over the help
+// bar's band: it reads light on the bar, not darkened under it, on both shapes.
+TEST_F(TeamRoom, TheStatusCardsHelpLineReadsLightOnTheHelpBar) {
+    m->m_selectActor = 0;
+    ASSERT_TRUE(child(29));
+    for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+    for (int i = 0; i < 60 && !TitleBar_IsDisp(); i++) frame();
+    ASSERT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 4);
+    for (const int wide : {1, 0}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        const shapetest::Frame f = shapetest::drawOn(wide != 0, [&] {
+            klvResetOT();
+            m->draw();
+        });
+        const shapetest::Text* t = f.text(MESSGet(1, 205));
+        ASSERT_NE(t, nullptr) << "the help line";
+        wiiSetWideMode(wide);
+        disctest::endSprites();
+        int w = 0, h = 0;
+        const std::vector<u8> rgb = libtest::renderFrameRGB(w, h, true);
+        wiiSetWideMode(1);
+        ASSERT_GT(w, 0);
+        // the lightest pixel of the text's first characters
+        const f32 sx = f32(w) / (wide ? 852.0f : 640.0f), sy = f32(h) / 480.0f;
+        int light = 0;
+        for (int y = int(t->y / 16 * sy); y < int((t->y / 16 + 18) * sy) && y < h; y++)
+            for (int x = int(t->x / 16 * sx); x < int((t->x / 16 + 60) * sx) && x < w; x++) {
+                const u8* p = &rgb[size_t(y * w + x) * 3];
+                light = std::max(light, int(std::min({p[0], p[1], p[2]})));
+            }
+        EXPECT_GE(light, 200) << "\"" << t->s << "\" at " << t->x / 16 << "," << t->y / 16;
+    }
+    frame(btn(BTN_CANCEL));
+    EXPECT_TRUE(until(2, 600));
+}
+
 // Pictures for a person to look at: the top menu, the organisation (and a slot being filled), the
 // companions on both pages and a posed player's status.
 TEST_F(TeamRoom, Pictures) {
