@@ -851,6 +851,34 @@ TEST_F(TeamRoom, TheStatusCardsHelpLineReadsLightOnTheHelpBar) {
     EXPECT_TRUE(until(2, 600));
 }
 
+// Leaving the organisation takes all of it away with its panels: once they have slid out, none of
+// its texts (the page arrows' "TP", the rank letters) nor its page arrows stay over the room.
+TEST_F(TeamRoom, LeavingTheOrganisationLeavesNothingOfItBehind) {
+    for (int p = 17; p <= 32; p++) Savedata_SetPlayerFlag(p, 2, true);  // a second team's players: pages
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 3) frame(0x400);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 6);
+    for (int i = 0; i < 60; i++) frame();
+    frame(btn(BTN_CANCEL));
+    int gone = 0;  // frames drawn with the panels slid out, before the hub's top comes back
+    for (int i = 0; i < 120; i++) {
+        frame();
+        if (ClubroomMenu::teamSubMode() != 6) break;
+        const shapetest::Frame f = shapetest::drawOn(true, [&] {
+            klvResetOT();
+            m->draw();
+        });
+        if (f.text(MESSGet(0, 26)) != nullptr) continue;  // the teams' name panels still there
+        gone++;
+        std::string seen;
+        for (const shapetest::Text& t : f.texts) seen += " [" + t.s + "]";
+        EXPECT_TRUE(f.texts.empty()) << "frame " << i << ":" << seen;
+        EXPECT_LT(f.pieces.size(), 20u) << "frame " << i << ": pieces of the organisation";
+    }
+    EXPECT_GT(gone, 0) << "the hub waited for the room's characters after the panels had gone";
+}
+
 // Pictures for a person to look at: the top menu, the organisation (and a slot being filled), the
 // companions on both pages and a posed player's status.
 TEST_F(TeamRoom, Pictures) {
