@@ -83,9 +83,11 @@ bool pan_at_edge() {
     MenuCsrPointer_GetCsr(0, &x, &y);
     const KLV_PAD* p = caravan_main_pad();
     const u32 held = p->held | p->stick_held;
-    const int left = klvwk.scr_x, top = klvwk.scr_y;
-    const bool pan = (x < left + 16 && (held & kLeft)) || (x >= klvwk.scr_w - (left + 70) && (held & kRight)) ||
-                     (y < top + 16 && (held & kUp)) || (y >= klvwk.scr_h - (top + 62) && (held & kDown));
+    // 16-pixel bands inside where the pointer stops, on either screen shape
+    int left, top, right, bottom;
+    MenuCsrPointer_GetRange(&left, &top, &right, &bottom);
+    const bool pan = (x < left + 16 && (held & kLeft)) || (x >= right - 16 && (held & kRight)) ||
+                     (y < top + 16 && (held & kUp)) || (y >= bottom - 16 && (held & kDown));
     return ctrl_map_camera(0, pan) != 0;
 }
 

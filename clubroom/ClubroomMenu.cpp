@@ -499,8 +499,11 @@ bool ClubroomMenu::chkCursorCameraMovePos(f32* px, f32* py) const {
     const auto held = [](u32 b) { return UtilityKit::isPad(0, int(b), UtilityKit::PADSTATE_HOLD); };
     if (inside(x - 28, y - 10, 0, 0, 50, h) && held(0x100)) *px = f32(x - 28) / 50.0f - 1.0f;
     if (inside(x - 28, y - 10, 0, 0, w, 50) && held(0x800)) *py = f32(y - 10) / 50.0f - 1.0f;
-    if (inside(x + 82, y + 56, w - 50, 0, 50, h) && held(0x200)) *px = f32(x + 82 - (w - 50)) / 50.0f;
-    if (inside(x + 82, y + 56, 0, h - 50, w, 50) && held(0x400)) *py = f32(y + 56 - (h - 50)) / 50.0f;
+    // the pointer's far corner, held on the screen: the pointer stops with it on the far edges (at
+    // x = w - 82 on 4:3, at y = h - 56 on both shapes), which still pans right and down
+    const int rx = std::min(x + 82, w - 1), ry = std::min(y + 56, h - 1);
+    if (inside(rx, ry, w - 50, 0, 50, h) && held(0x200)) *px = f32(rx - (w - 50)) / 50.0f;
+    if (inside(rx, ry, 0, h - 50, w, 50) && held(0x400)) *py = f32(ry - (h - 50)) / 50.0f;
     return *px != 0.0f || *py != 0.0f;
 }
 

@@ -61,6 +61,18 @@ void text(const char* s, const STRUC_LAYOUT& r, int dx, int dy, int layer, int a
 
 void join(char* out, int size, const char* a, const char* b) { std::snprintf(out, size_t(size), "%s%s", a, b); }
 
+// A text wider than its part's box, its characters narrowed to the box's width (the count's arrow
+// stands right after the quantity question's box).
+void fitted(char* out, int size, const char* s, const STRUC_LAYOUT& r) {
+    std::snprintf(out, size_t(size), "%s", s);
+    const int width = measure(s, textSize(r)), room = r.w.get();
+    if (width <= room || width <= 0 || room <= 0) return;
+    for (int narrow = room * 100 / width; narrow > 10; narrow--) {
+        std::snprintf(out, size_t(size), "#u%d#=%s", narrow, s);
+        if (measure(out, textSize(r)) <= room) return;
+    }
+}
+
 }  // namespace
 
 // ---- shared look-ups ----
@@ -626,7 +638,7 @@ void ClubroomMenuItem::drawBuyWindow() {
                 text(buf, p, dx, dy, base + 1, 2);
                 break;
             case 5: join(buf, sizeof buf, MESSGet(0, 40), MESSGet(1, 295)); text(buf, p, dx, dy, base + 1); break;
-            case 6: text(MESSGet(1, 306), p, dx, dy, base + 1); break;
+            case 6: fitted(buf, sizeof buf, MESSGet(1, 306), p), text(buf, p, dx, dy, base + 1); break;
             case 7: answerX[0] = p.x.get() + dx, answerY[0] = p.y.get() + dy; break;
             case 8: answerX[1] = p.x.get() + dx, answerY[1] = p.y.get() + dy; break;
             case 9: std::snprintf(buf, sizeof buf, "#j#=%02d", n); text(buf, p, dx, dy, base + 1, 1); break;

@@ -1077,7 +1077,12 @@ void Scout::draw() {
     // 1.
     if (dimmed) disp_bmask(layer + 2, 0x40000000, 0, 0, 852, 480);
     // 2.
-    if (main != nullptr) main->Draw();
+    if (main != nullptr) {
+        // The answer panel (slots 6 to 8) keeps to the screen's right edge: on 4:3 it goes left
+        // with that edge, past the layout's move, and its texts and answers with it.
+        for (int s = 6; s <= 8; s++) main->SSA_SetOffset(s, UtilityKit::PartTextX(0), 0);
+        main->Draw();
+    }
     // 3.
     if (sw.lMode >= 18 && sw.lMode <= 21) drawButtons(sortButtons, 8, sortAt, sortCursor, sortOrder, sw.lMode == 21, layer + 4, 341, 156);
     // 4.

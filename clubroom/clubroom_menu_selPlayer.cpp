@@ -3,6 +3,7 @@
 // (mode 29) runs it for the character the room picked; uniform select (mode 33) wraps the uniform
 // change task.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -112,7 +113,14 @@ void follow(f32 s) {
     ClubroomMenu::addCameraRot(f32(S().turn));
     f32 h = a->getHeadPos().z - 1.5f;
     if (h < -0.1f) h = -0.1f;
-    ClubroomMenu::addCameraSlideOffSet(-s - 0.4f * S().zoom, h * (0.2f + 0.8f * S().zoom));
+    // 4:3 shows the middle of the wide picture while the card keeps to the picture's left edge,
+    // which would hide him behind it: there he goes right by half the layout's move, into the
+    // middle of the narrower space beside the card, whole at either end of the zoom. The slide in
+    // metres that moves him that many pixels at his distance:
+    const f32 dist = std::hypot(klvwk.cam_trg[0] - klvwk.cam_eye[0], klvwk.cam_trg[1] - klvwk.cam_eye[1]);
+    const f32 perPixel = std::tan(f32(klvwk.cam_fov) * 0.5f * 3.14159265f / 180.0f) * dist / 240.0f;
+    const f32 narrow = -0.5f * f32(UtilityKit::PartTextX(0)) * perPixel;
+    ClubroomMenu::addCameraSlideOffSet(-s - 0.4f * S().zoom + narrow, h * (0.2f + 0.8f * S().zoom));
 }
 
 void set_bg_alpha(f32 a) {

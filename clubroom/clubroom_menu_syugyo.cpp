@@ -619,7 +619,9 @@ int ClubroomMenuSyugyo::CSSMMbrCallbackFunc(void* user, const SSAL_PARTS*, const
         if (arg >= sv->awake_lv.get()) journey_shift_uv(prim, 32);
         return 0;
     case 44:
-        std::snprintf(line, sizeof line, "#W%s", MESSGet(1, w->m_viewMode ? 4499 : 4498));
+        // placed at the part like the board's other texts (the renderer's wide code would move it
+        // a second time on 4:3)
+        std::snprintf(line, sizeof line, "%s", MESSGet(1, w->m_viewMode ? 4499 : 4498));
         if (prim != nullptr) journey_say(*prim, line, 0, 0, layer, alpha);
         return 1;
     case 45:
@@ -1231,6 +1233,14 @@ void ClubroomMenuSyugyo::draw() {
     if (!waza) {
         // the special moves stand alone over the room
         if (m_crs != nullptr && (m_screen == SCR_COURSE || m_screen == SCR_WAIT)) m_crs->Draw();
+        if (m_mbr != nullptr) {
+            // The member board's two panels span 717 pixels of the layout: on 4:3 the left one
+            // (heading and chosen players) comes right and the right one (grid and summary) left,
+            // so that both stand whole, 2 pixels apart.
+            const bool narrow = UtilityKit::PartTextX(0) != 0;
+            for (int g : {2, 3}) m_mbr->SSM_SSA_SetOffset(g, narrow ? 73 : 0, 0);
+            for (int g : {0, 1}) m_mbr->SSM_SSA_SetOffset(g, narrow ? -8 : 0, 0);
+        }
         for (CSSManager* m : {m_org, m_mbr})
             if (m != nullptr) m->Draw();
     }

@@ -518,8 +518,9 @@ const STRUC_LAYOUT* entry(int n) {
     return w->layout != nullptr && n >= 0 && u32(n) < w->layoutRows ? &w->layout[n] : nullptr;
 }
 
+// A row's piece at a layout place: moved on 4:3 like the row's faces and texts.
 void lot(int n, int tex, int x, int y, int layer) {
-    NSClubroomMenu::DrawLayoutSprt(entry(n), tex, x, y, layer);
+    NSClubroomMenu::DrawLayoutSprt(entry(n), tex, UtilityKit::PartTextX(x), y, layer);
 }
 
 void text_in(const char* fmt, const char* s, int value, int n, int size, int x, int y, int layer) {
@@ -594,7 +595,7 @@ void DrawCharaParam(int row, int x, int y, int layer) {
         const STRUC_LAYOUT* icon = entry(194 + MI_cnv_param2rank(param(id, kParamAt[k])));
         if (icon == nullptr) continue;
         PRIM_SPR p{};
-        make_sprt_layout(icon, &p, 0, x + at->x.get(), y + at->y.get(), 1.0f);
+        make_sprt_layout(icon, &p, 0, UtilityKit::PartTextX(x + at->x.get()), y + at->y.get(), 1.0f);
         p.tex = s16(icons);
         p.layer = s16(layer + 1);
         klvSetSprt(&p);

@@ -206,11 +206,13 @@ void CClubroomMenuTeamOrganize::Init(int layer) {
             case 1: o->drawTeam(px, py, layer); return 1;
             case 2: o->drawList(px, py, layer); return 1;
             case 3: {
+                if (o->m_mode.lMode == M_LEAVE) return 1;  // the pointed player's figures go at once
                 const int id = occupied(o->m_teamCursor) ? s32(team().member[o->m_teamCursor].player.get()) : 0;
                 o->drawParam(id, px, py, layer);
                 return 1;
             }
             case 4: {
+                if (o->m_mode.lMode == M_LEAVE) return 1;
                 const ListEntry* e = o->listEntry(o->m_listCursor);
                 o->drawParam(e != nullptr ? e->id : 0, px, py, layer);
                 return 1;
@@ -374,6 +376,8 @@ int CClubroomMenuTeamOrganize::Exec() {
                 if (sprites) {
                     s->SSM_PlaySsa(G_TEAM, 2, kOnce);
                     s->SSM_PlaySsa(G_LIST, 2, kOnce);
+                    // the page arrows and the header have no way out of their own: they go at once
+                    for (int g : {G_HEADER, G_ARROW}) s->SSM_EndSsa(g);
                 }
                 MenuCsrPointer_SetRolloverFlag(0, false);
                 TitleBar_Hide(false);

@@ -87,9 +87,9 @@ int accept(int user) {
     if (k <= 0.0f) return 0;
     u.nX += s32(vx * k * u.fSpeed * 128.0f);
     u.nY += s32(vy * k * u.fSpeed * 128.0f);
-    const int m = klvwk.deb_x, n = klvwk.deb_y;
-    const int xMin = 16 * m, xMax = 16 * (UtilityKit::getScreenSizeX() - (m + 54));
-    const int yMin = 16 * n, yMax = 16 * (480 - (n + 46));
+    int l, t, r, b;
+    MenuCsrPointer_GetRange(&l, &t, &r, &b);
+    const int xMin = 16 * l, xMax = 16 * r, yMin = 16 * t, yMax = 16 * b;
     u.nX = u.nX < xMin ? xMin : u.nX > xMax ? xMax : u.nX;
     u.nY = u.nY < yMin ? yMin : u.nY > yMax ? yMax : u.nY;
     return 1;
@@ -348,6 +348,14 @@ void MenuCsrPointer_GetCsr(int user, int* x, int* y) {
     if (u == nullptr) return;
     if (x) *x = u->nX / 16;
     if (y) *y = u->nY / 16;
+}
+
+void MenuCsrPointer_GetRange(int* left, int* top, int* right, int* bottom) {
+    const int m = klvwk.deb_x, n = klvwk.deb_y;
+    if (left) *left = m;
+    if (top) *top = n;
+    if (right) *right = UtilityKit::getScreenSizeX() - (m + 54);
+    if (bottom) *bottom = 480 - (n + 46);
 }
 
 void MenuCsrPointer_SetCsr(int user, int x, int y) {

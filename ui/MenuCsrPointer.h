@@ -73,6 +73,8 @@ void MenuCsrPointer_EnableSide(int side);
 void MenuCsrPointer_Gray(int user, bool on);
 void MenuCsrPointer_GetCsr(int user, cPoint& p);
 void MenuCsrPointer_GetCsr(int user, int* x, int* y);
+// Where a moved pointer stops: its first and last positions across and down, in pixels.
+void MenuCsrPointer_GetRange(int* left, int* top, int* right, int* bottom);
 void MenuCsrPointer_SetCsr(int user, int x, int y);
 int MenuCsrPointer_GetInnerToRect(int user, int left, int top, int right, int bottom, int w, int h);
 int MenuCsrPointer_GetInnerToRect(int user, cRect& r, cSize* s);

@@ -15,6 +15,7 @@
 #include "match/PlayerDef.h"
 #include "match/waza.h"
 #include "platform/endian.h"
+#include "ui/HelpBar.h"
 #include "ui/SprAnim.h"
 #include "ui/StatusWindow.h"
 #include "ui/UtilityKit.h"
@@ -125,6 +126,10 @@ void stStatusWindow::drawTPGaugeAddAlpha(int r, float rate, int layer, int x, in
 
 void stStatusWindow::drawHelpGuide() {
     if (layoutGuide == nullptr || cutGuide == nullptr) return;
+    // the guide lies in the help bar's band: over the bar, with the bar's own texts, so that the
+    // bar does not darken it
+    const HELPBAR::WORK* bar = HELPBAR::GetWork();
+    const int layer = bar != nullptr ? std::max(int(ot) + 1, int(bar->nOT) + 1) : int(ot) + 1;
     const int ext = wiiConGetExtension(0);
     const KLV_TEXCUT& button = cutGuide[ext == 2 ? 29 : ext == 1 ? 53 : 21];
     const KLV_TEXCUT& second = cutGuide[5];
@@ -133,14 +138,14 @@ void stStatusWindow::drawHelpGuide() {
         const KLV_TEXCUT& c = r == 0 ? button : second;
         PRIM_SPR p{};
         const long page = l->f1 >= 0 && l->f1 < STATUS_TEX ? texPage[l->f1] : -1;
-        UtilityKit::drawSpriteByLot(&p, l, page, ot + 1, 0.0f, 0.0f, false, 0);
+        UtilityKit::drawSpriteByLot(&p, l, page, layer, 0.0f, 0.0f, false, 0);
         p.uv[0][0] = s16((l->tu + c.u) * 16);
         p.uv[0][1] = s16((l->tv + c.v) * 16);
         p.uv[1][0] = s16(c.w * 16);
         p.uv[1][1] = s16(c.h * 16);
         if (page >= 0) klvSetSprt(&p);
     }
-    Painter pt{*this, ot + 1};
+    Painter pt{*this, layer};
     const int dx = -offsetX, dy = -offsetY;
     pt.centred(MESSGet(1, 204), &layoutGuide[2], dx, dy);
     pt.centred(MESSGet(1, (flags & FLAG_HELP_SECOND) ? 206 : 205), &layoutGuide[3], dx, dy);

@@ -36,6 +36,7 @@
 #include "platform/nw4r/snd/snd_host.h"
 #include "ui/HelpBar.h"
 #include "ui/MenuCsrPointer.h"
+#include "ui/UtilityKit.h"
 #include "ui/Popup.h"
 #include "ui/SprAnim.h"
 #include "ui/StatusWindow.h"
@@ -255,25 +256,42 @@ TEST_F(CaravanMenu, SaveButtonNeedsSavingEasyButtonAlwaysWorks) {
     app_wk.flag &= ~0x8000u;
 }
 
+// Pushed to a side of the screen with that direction held, the pointer stops there and the map
+// pans, on both screen shapes; a direction held with the pointer away from that side does not pan.
 TEST_F(CaravanMenu, AHeldDirectionPansOnlyAtAnEdge) {
     open_menu();
-    klvwk.scr_x = klvwk.scr_y = 0;
-    klvwk.scr_w = 640, klvwk.scr_h = 480;
-    const struct {
-        int x, y;
-        u32 held;
-        bool pans;
-    } cases[] = {{320, 240, 0x100, false}, {10, 240, 0x100, true},  {10, 240, 0x200, false},
-                 {575, 240, 0x200, true},  {320, 10, 0x800, true},  {320, 420, 0x400, true},
-                 {320, 417, 0x400, false}, {10, 240, 0, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.held);
-        work->pan_speed = 0.0f;
-        MenuCsrPointer_SetCsr(0, c.x, c.y);
-        klvwk.pad[0].held = c.held;
-        frame();
-        EXPECT_EQ(work->pan_speed > 0.0f, c.pans);
+    const int margins[2] = {klvwk.deb_x, klvwk.deb_y};
+    const u32 sides[] = {0x100, 0x200, 0x800, 0x400};
+    for (const int wide : {1, 0}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        klvwk.wide = s8(wide);
+        klvwk.deb_x = wide ? 33 : 28, klvwk.deb_y = 10;  // the game's text margins
+        const int cx = UtilityKit::getScreenSizeX() / 2;
+        for (const u32 side : sides) {
+            SCOPED_TRACE(side);
+            // in the middle: no pan
+            MenuCsrPointer_Start(0, 0x1018, cx, 240);
+            work->pan_speed = 0.0f;
+            klvwk.pad[0].held = side;
+            frame();
+            EXPECT_EQ(work->pan_speed, 0.0f) << "pointer in the middle";
+            // pushed to that side, held against it
+            for (int f = 0; f < 300; f++) MenuCsrPointer_Exec();
+            int x = -1, y = -1;
+            MenuCsrPointer_GetCsr(0, &x, &y);
+            work->pan_speed = 0.0f;
+            frame();
+            EXPECT_GT(work->pan_speed, 0.0f) << "pointer stopped at " << x << "," << y;
+            // the opposite direction there does not pan
+            klvwk.pad[0].held = side == 0x100 ? 0x200 : side == 0x200 ? 0x100 : side == 0x800 ? 0x400 : 0x800;
+            MenuCsrPointer_SetCsr(0, x, y);
+            work->pan_speed = 0.0f;
+            frame();
+            EXPECT_EQ(work->pan_speed, 0.0f) << "the other way at " << x << "," << y;
+            klvwk.pad[0].held = 0;
+        }
     }
+    klvwk.deb_x = margins[0], klvwk.deb_y = margins[1];
 }
 
 TEST_F(CaravanMenu, IconBoxesOnAFourThreeScreenStandLeftOfTheDrawnIcon) {

@@ -101,6 +101,43 @@ TEST_F(FreeRoom, ThePointerReachesEveryIconAtTheScreensSide) {
     if (own) MenuCsrPointer_Term();
 }
 
+// Held against each side of the screen with that direction held, the pointer pans the room's
+// camera that way at full speed or nearly, on both screen shapes.
+TEST_F(FreeRoom, ThePointerPansTheCameraAtEverySideOfTheScreen) {
+    open();
+    free_room();
+    const bool own = !MenuCsrPointer_IsExec();
+    if (own) MenuCsrPointer_Init(true);
+    ASSERT_GE(app_wk.user_pad[0], 0);
+    const int margins[2] = {klvwk.deb_x, klvwk.deb_y};
+    const struct {
+        u32 button;
+        f32 dx, dy;  // the pan's sign
+    } sides[] = {{0x100, -1, 0}, {0x200, 1, 0}, {0x800, 0, -1}, {0x400, 0, 1}};
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        klvwk.wide = wide ? 1 : 0;
+        klvwk.deb_x = wide ? 33 : 28, klvwk.deb_y = 10;  // the game's text margins
+        for (const auto& s : sides) {
+            SCOPED_TRACE(s.button);
+            MenuCsrPointer_Start(0, 0x1018, UtilityKit::getScreenSizeX() / 2, 240);
+            klvwk.pad[app_wk.user_pad[0]].held = s.button;
+            for (int f = 0; f < 300; f++) MenuCsrPointer_Exec();
+            f32 px = 0.0f, py = 0.0f;
+            const bool pans = m->m_menu.chkCursorCameraMovePos(&px, &py);
+            klvwk.pad[app_wk.user_pad[0]].held = 0;
+            int cx = -1, cy = -1;
+            MenuCsrPointer_GetCsr(0, &cx, &cy);
+            EXPECT_TRUE(pans) << "pointer stopped at " << cx << "," << cy;
+            EXPECT_GE(px * s.dx, s.dx != 0 ? 0.8f : 0.0f) << "pointer at " << cx << "," << cy;
+            EXPECT_GE(py * s.dy, s.dy != 0 ? 0.8f : 0.0f) << "pointer at " << cx << "," << cy;
+        }
+    }
+    klvwk.wide = 1;
+    klvwk.deb_x = margins[0], klvwk.deb_y = margins[1];
+    if (own) MenuCsrPointer_Term();
+}
+
 // The balloon's modes frame by frame as the pointed object changes (10000 is nothing).
 TEST_F(FreeRoom, TheBalloonOpensShowsClosesAndReopensOnAChangeMidOpening) {
     open();

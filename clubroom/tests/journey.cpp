@@ -638,6 +638,21 @@ TEST_F(JourneyRoom, Pictures) {
     roomShot(m, "journey_courses.png");
     press(btn(BTN_OK), 10);
     roomShot(m, "journey_members.png");
+    for (int i = 0; i < 30; i++) frame();
+    {
+        // the member screen: both panels and their texts whole inside the 4:3 picture (there the
+        // panels close up: side by side they are wider than it) and inside the 16:9 one
+        shapetest::Frame wide, narrow;
+        draw_both(m, wide, narrow);
+        const int bar = HELPBAR::GetWork()->nOT;
+        shapetest::expectInside(narrow, 3800, bar, 20);
+        shapetest::expectInside(wide, 3800, bar, 20, 852.0f);
+        for (int w : {1, 0}) {
+            wiiSetWideMode(w);
+            roomShot(m, w ? "journey_members_wide.png" : "journey_members_43.png");
+        }
+        wiiSetWideMode(1);
+    }
     // three line-up members: the editor
     for (int c = 0; c < 3; c++) press(c == 0 ? btn(BTN_OK) : PAD_RIGHT, 0), press(btn(BTN_OK));
     // the member board gone, the line-up window in

@@ -1,6 +1,8 @@
 // The room's calendar, change-room menu and caravan select, run inside the room as the player
 // meets them.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -346,6 +348,41 @@ TEST_F(RoomMenus, ItemShopBuysTheChosenQuantityAndPaysOnceWhenTheEffectPassesIts
     EXPECT_EQ(s.quantityLimit, 3);
     EXPECT_EQ(s.buyState, 1);
     picture("item_shop_buy.png");
+    {
+        // the question stands left of the count's left arrow: its end (measured at its box's size)
+        // short of the arrow's left edge, on both shapes
+        for (const int wide : {1, 0}) {
+            SCOPED_TRACE(wide ? "16:9" : "4:3");
+            shapetest::Frame f = shapetest::drawOn(wide != 0, [&] {
+                klvResetOT();
+                m->draw();
+            });
+            const shapetest::Text* q = f.text(MESSGet(1, 306));
+            ASSERT_NE(q, nullptr);
+            const STRUC_LAYOUT* box = nullptr;
+            for (int r = 30; r <= 57; r++)
+                if ((s.layout[r].f0.get() & 0xFF) == 1 && (u16(s.layout[r].f0.get()) >> 8) == 6) box = &s.layout[r];
+            ASSERT_NE(box, nullptr);
+            const int size = std::max(40, box->dh.get() * 100 / 24);
+            const f32 end = f32(q->x + disp_zenf(q->s.c_str(), ZEN_MEASURE_X, 0, size * 10)) / 16.0f;
+            // the arrow: the pieces of the effects player's count arrows on the question's line
+            // the count's arrows: the pieces of the question's line right of its start larger than
+            // a character
+            f32 arrow = 1e9f;
+            for (const shapetest::Piece& p : f.on(s.layer + 4, s.layer + 5))
+                if (std::min(p.y0, p.y1) < q->y / 16.0f + 20 && std::max(p.y0, p.y1) > q->y / 16.0f && p.x0 > q->x / 16.0f &&
+                    std::fabs(p.x1 - p.x0) > 20.0f && std::fabs(p.y1 - p.y0) > 20.0f)
+                    arrow = std::min({arrow, p.x0, p.x1});
+            ASSERT_LT(arrow, 1e9f) << "the count's arrow";
+            EXPECT_LT(end, arrow) << "the question from " << q->x / 16.0f << " to " << end << ", the arrow from " << arrow;
+            EXPECT_GE(q->x / 16.0f, 0.0f);
+            if (!gametest::sanitized()) {
+                wiiSetWideMode(wide);
+                picture(wide ? "item_shop_buy_wide.png" : "item_shop_buy_43.png");
+            }
+        }
+        wiiSetWideMode(1);
+    }
     frame(PAD_RIGHT);
     frame();
     frame(PAD_RIGHT);

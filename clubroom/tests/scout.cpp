@@ -265,6 +265,29 @@ TEST_F(ScoutRoom, ARevealedPlayerIsAnnouncedThenBoughtAndTheSortPanelReorders) {
     Savedata_SetVelkorPoint(price);
     frame(btn(BTN_OK));
     ASSERT_TRUE(untilScout(11));
+    for (int i = 0; i < 30; i++) frame();
+    {  // the question, its price and its answers whole on both shapes (above the dimming)
+        const auto draw = [this] {
+            m->main();
+            klvResetOT();
+            m->draw();
+        };
+        const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+        SCOPED_TRACE("purchase question");
+        const int above = s().layer + 3;
+        shapetest::expectInside(narrow, above, 4100, 100);
+        shapetest::expectInside(wide, above, 4100, 100, 852.0f);
+        char price_text[32];
+        std::snprintf(price_text, sizeof price_text, "%d", price);
+        const shapetest::Text* t = narrow.text(price_text);
+        ASSERT_NE(t, nullptr) << "the price";
+        EXPECT_LT(t->x / 16 + 60, 640) << "the price is read on 4:3";
+        for (int w : {1, 0}) {
+            wiiSetWideMode(w);
+            picture(w ? "scout_buy_wide.png" : "scout_buy_43.png");
+        }
+        wiiSetWideMode(1);
+    }
     frame(btn(BTN_OK));
     ASSERT_TRUE(untilScout(5));
     EXPECT_TRUE(Savedata_ChkPlayerFlag(id, 2));

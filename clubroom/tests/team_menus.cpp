@@ -738,6 +738,147 @@ TEST_F(TeamRoom, TheCompanionsFacesStandUpright) {
     }
 }
 
+// The companions' rows on both pages: badges, element marks, column lines, condition circles,
+// awakening stars and rank letters move with the rows' texts and faces on 4:3.
+TEST_F(TeamRoom, TheCompanionsRowsMoveWholeOnTheNarrowScreen) {
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 0) frame(0x800);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 1);
+    for (int i = 0; i < 60; i++) frame();
+    // the menu's layers, below the help bar that spans the picture
+    const int bar = HELPBAR::GetWork()->nOT;
+    for (const char* page : {"companions", "companions_param"}) {
+        SCOPED_TRACE(page);
+        const bool second = page[10] != 0;  // the second page shows marks only
+        if (second) {
+            frame(btn(BTN_SETTING));
+            for (int i = 0; i < 10; i++) frame();
+        }
+        shapetest::Frame wide, narrow;
+        draw_both(m, wide, narrow);
+        shapetest::expectPiecesMoveOnce(narrow, wide, 3800, bar, second ? 100 : 200);
+        if (!second) shapetest::expectTextsMoveOnce(narrow, wide, 3800, bar, 5);
+        shapetest::expectInsideNarrow(narrow, 3800, bar, 80);
+        if (gametest::sanitized()) continue;
+        for (int w : {1, 0}) {
+            wiiSetWideMode(w);
+            roomShot(m, (std::string("team_") + page + (w ? "_wide.png" : "_43.png")).c_str());
+        }
+        wiiSetWideMode(1);
+    }
+}
+
+// The posed player of the status view stands right of the status card, whole inside the picture,
+// on both screen shapes and at both ends of the zoom: his place across the screen from the
+// camera (his shoulders and arms 0.4 m either side of his middle), the card's right edge from its
+// drawn frame.
+TEST_F(TeamRoom, ThePosedPlayerStandsBesideTheStatusCard) {
+    m->m_selectActor = 0;
+    ASSERT_TRUE(child(29));
+    for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+    ASSERT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 4);
+    const stStatusWindow* sw = ClubroomMenu::statusWindow();
+    ASSERT_NE(sw, nullptr);
+    ClubroomActor& a = m->m_actor[0];
+    for (const u32 zoom : {0x400u, 0x800u}) {
+        SCOPED_TRACE(zoom == 0x800u ? "zoomed in" : "zoomed out");
+        for (int i = 0; i < 60; i++) frame(zoom);
+        for (const int wide : {1, 0}) {
+            SCOPED_TRACE(wide ? "16:9" : "4:3");
+            wiiSetWideMode(wide);
+            for (int i = 0; i < 4; i++) frame();
+            const f32 w = wide ? 852.0f : 640.0f;
+            // across the screen from the look direction: the vertical field of view spans 480 pixels
+            const f32* e = klvwk.cam_eye;
+            const f32 lx = klvwk.cam_trg[0] - e[0], ly = klvwk.cam_trg[1] - e[1], len = std::hypot(lx, ly);
+            const f32 tx = a.getPos().x - e[0], ty = a.getPos().y - e[1];
+            const f32 along = (tx * lx + ty * ly) / len, across = (tx * ly - ty * lx) / len;
+            const f32 scale = 240.0f / std::tan(f32(klvwk.cam_fov) * 0.5f * 3.14159265f / 180.0f) / along;
+            const f32 left = w / 2.0f + (across - 0.4f) * scale, right = w / 2.0f + (across + 0.4f) * scale;
+            shapetest::Frame f = shapetest::drawOn(wide != 0, [&] {
+                klvResetOT();
+                m->draw();
+            });
+            f32 card = 0.0f;
+            for (const shapetest::Piece& p : f.on(sw->ot, sw->ot + 1)) card = std::max({card, p.x0, p.x1});  // the frame
+            ASSERT_GT(card, 300.0f) << "the card's right edge";
+            EXPECT_GT(left, card) << "the player from " << left << " to " << right << ", the card's right edge at " << card;
+            EXPECT_LT(right, w) << "the player from " << left << " to " << right;
+            if (gametest::sanitized()) continue;
+            wiiSetWideMode(wide);
+            roomShot(m, (std::string("team_status_pose") + (zoom == 0x800u ? "_zoom" : "") + (wide ? "_wide.png" : "_43.png")).c_str());
+        }
+        wiiSetWideMode(1);
+    }
+    frame(btn(BTN_CANCEL));
+    EXPECT_TRUE(until(2, 600));
+}
+
+// The status card's own help line ("+ button: fuse", "left/right: page") stands over the help
+// bar's band: it reads light on the bar, not darkened under it, on both shapes.
+TEST_F(TeamRoom, TheStatusCardsHelpLineReadsLightOnTheHelpBar) {
+    m->m_selectActor = 0;
+    ASSERT_TRUE(child(29));
+    for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+    for (int i = 0; i < 60 && !TitleBar_IsDisp(); i++) frame();
+    ASSERT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 4);
+    for (const int wide : {1, 0}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        const shapetest::Frame f = shapetest::drawOn(wide != 0, [&] {
+            klvResetOT();
+            m->draw();
+        });
+        const shapetest::Text* t = f.text(MESSGet(1, 205));
+        ASSERT_NE(t, nullptr) << "the help line";
+        wiiSetWideMode(wide);
+        disctest::endSprites();
+        int w = 0, h = 0;
+        const std::vector<u8> rgb = libtest::renderFrameRGB(w, h, true);
+        wiiSetWideMode(1);
+        ASSERT_GT(w, 0);
+        // the lightest pixel of the text's first characters
+        const f32 sx = f32(w) / (wide ? 852.0f : 640.0f), sy = f32(h) / 480.0f;
+        int light = 0;
+        for (int y = int(t->y / 16 * sy); y < int((t->y / 16 + 18) * sy) && y < h; y++)
+            for (int x = int(t->x / 16 * sx); x < int((t->x / 16 + 60) * sx) && x < w; x++) {
+                const u8* p = &rgb[size_t(y * w + x) * 3];
+                light = std::max(light, int(std::min({p[0], p[1], p[2]})));
+            }
+        EXPECT_GE(light, 200) << "\"" << t->s << "\" at " << t->x / 16 << "," << t->y / 16;
+    }
+    frame(btn(BTN_CANCEL));
+    EXPECT_TRUE(until(2, 600));
+}
+
+// Leaving the organisation takes all of it away with its panels: once they have slid out, none of
+// its texts (the page arrows' "TP", the rank letters) nor its page arrows stay over the room.
+TEST_F(TeamRoom, LeavingTheOrganisationLeavesNothingOfItBehind) {
+    for (int p = 17; p <= 32; p++) Savedata_SetPlayerFlag(p, 2, true);  // a second team's players: pages
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 3) frame(0x400);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 6);
+    for (int i = 0; i < 60; i++) frame();
+    frame(btn(BTN_CANCEL));
+    int gone = 0;  // frames drawn with the panels slid out, before the hub's top comes back
+    for (int i = 0; i < 120; i++) {
+        frame();
+        if (ClubroomMenu::teamSubMode() != 6) break;
+        const shapetest::Frame f = shapetest::drawOn(true, [&] {
+            klvResetOT();
+            m->draw();
+        });
+        if (f.text(MESSGet(0, 26)) != nullptr) continue;  // the teams' name panels still there
+        gone++;
+        std::string seen;
+        for (const shapetest::Text& t : f.texts) seen += " [" + t.s + "]";
+        EXPECT_TRUE(f.texts.empty()) << "frame " << i << ":" << seen;
+        EXPECT_LT(f.pieces.size(), 20u) << "frame " << i << ": pieces of the organisation";
+    }
+    EXPECT_GT(gone, 0) << "the hub waited for the room's characters after the panels had gone";
+}
+
 // Pictures for a person to look at: the top menu, the organisation (and a slot being filled), the
 // companions on both pages and a posed player's status.
 TEST_F(TeamRoom, Pictures) {
