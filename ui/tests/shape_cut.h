@@ -93,12 +93,8 @@ struct KnownWrong {
     const char* what;
 };
 inline const KnownWrong kKnownWrong[] = {
-    {"team_companions", "companions list: badges, marks, column lines and condition circles ~106 px right of their texts"},
-    {"team_companions_kick", "companions list: badges, marks, column lines and condition circles ~106 px right of their texts"},
-    {"scout_status", "scouting: the purchase question and its yes cut at the right edge"},
     {"cup_prematch", "tournament bracket after a match: the lines and the winners' frames ~106 px left of their boxes"},
     {"cup_champion", "tournament bracket after a match: the lines and the winners' frames ~106 px left of their boxes"},
-    {"journey_members", "journey member screen: both panels outside the middle 640, the left one's texts cut"},
 };
 inline const KnownWrong* known_wrong(const std::string& screen) {
     for (const KnownWrong& k : kKnownWrong)
