@@ -845,10 +845,23 @@ void build(char* out, size_t n, bool menu, bool grey, const char* body) {
 
 }  // namespace
 
+namespace {
+// The markup "#W" (a "##" is a plain '#', not a code).
+bool holds_wide_code(const char* text) {
+    for (const char* p = text; p != nullptr && *p != 0; p++) {
+        if (*p != '#') continue;
+        if (p[1] == 'W') return true;
+        if (p[1] == '#') p++;
+        if (p[1] == 0) break;
+    }
+    return false;
+}
+}  // namespace
+
 void DispText(const char* text, int layer, const PRIM_SPR* sp, int dx, int dy, int flags, int scale) {
     // A sprite laid out for the wide screen is drawn 106 pixels further left on a 4:3 one: its text
-    // goes with it.
-    if ((sp->attr & SPR_WIDE) && !klvwk.wide) dx -= 106;
+    // goes with it, unless the text holds the renderer's wide code, which moves it itself.
+    if ((sp->attr & SPR_WIDE) && !klvwk.wide && !holds_wide_code(text)) dx -= 106;
     box_text(text, layer, sp->pos[0][0] / 16, sp->pos[0][1] / 16, sp->pos[2][0] / 16, dx, dy, flags, scale);
 }
 

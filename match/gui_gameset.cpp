@@ -229,10 +229,16 @@ int CSetCallback::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, 
         std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 24), match_setting.team[side].team_name);
         const s16 layer = prim != nullptr ? prim->layer : OT_OVERLAY;
         ZENSetOT(layer + 1);
-        const int w = disp_zenf(text, ZEN_MEASURE_X, -2000, 1200);
+        int w = disp_zenf(text, ZEN_MEASURE_X, -2000, 1200);
         const int partW = prim != nullptr ? (prim->attr & SPR_FREE_POS ? prim->pos[3][0] - prim->pos[0][0]
                                                                          : prim->pos[1][0])
                                           : 0;
+        // a long name (an online nickname as much as a team's) has its characters narrowed to the
+        // part's width, so that it stays inside the board's frame
+        for (int narrow = w > 0 ? int(s64(partW) * 100 / w) : 100; partW > 0 && w > partW && narrow > 10; narrow--) {
+            std::snprintf(text, sizeof text, "%s#u%d#=%s", MESSGet(0, 24), narrow, match_setting.team[side].team_name);
+            w = disp_zenf(text, ZEN_MEASURE_X, -2000, 1200);
+        }
         ZENSetOT(layer + 1);
         disp_zenf(text, GUI::PartTextX(int(x), 16) + (partW - w) / 2, int(y), 1200);
         return 1;
@@ -443,7 +449,7 @@ void render_greeting() {
             std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 26), MESSGet(1, it.message));
             const STRUC_LAYOUT& box = it.base[3];
             ZENSetOT(OT_GREETING);
-            disp_zenRect(text, box.x + it.x, box.y + it.y, box.w, 75);
+            disp_zenRect(text, GUI::PartTextX(box.x + it.x), box.y + it.y, box.w, 75);
             for (int e = 0; e < 3; e++) {
                 PRIM_SPR s{};
                 s.tex = s16(w.balloonPage);

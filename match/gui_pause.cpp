@@ -269,7 +269,8 @@ void Loop_DrawTitle() {
     const STRUC_LAYOUT* l = GUI::g_Work.layout;
     if (l == nullptr) return;
     ZENSetCAlpha(u8(a));
-    disp_zenRect_ot(MESSGet(1, 627), GUI::PartTextX(l[LYT_TITLE].x), l[LYT_TITLE].y + w.shift, l[LYT_TITLE].w, 85, OT_TOP);
+    // the title's place has no width: the text starts there, right of the plate's icon
+    disp_zen_ot(MESSGet(1, 627), GUI::PartTextX(l[LYT_TITLE].x), l[LYT_TITLE].y + w.shift, 85, OT_TOP);
     ZENResCAlpha();
 }
 

@@ -575,6 +575,8 @@ void Task_Kizuna(int phase, void*) {
     if (phase == TASK_PHASE_END) {
         w->flags &= ~(KZR_CHART | KZR_HIDDEN);
         HelpBar_Start(4945);
+        // the chart in results mode leaves its own title up: the grid's heading comes back
+        if (w->tex[7] > 0) TitleBar_Start(w->tex[7], 0, 0);
     }
 }
 

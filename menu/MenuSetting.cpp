@@ -467,6 +467,10 @@ void MenuSet1Loop(int phase, void* work) { MenuSetPage(phase, work, M(work)->pSe
 void MenuSet3Loop(int phase, void* work) { MenuSetPage(phase, work, M(work)->pSet3, kLayerGame); }
 
 void Password_Entry(int phase, void* work);
+bool password_shown() {
+    const CMenuSetting* m = g_pSetting;
+    return m != nullptr && m->pTask != nullptr && !m->pTask->IsEmpty() && m->pTask->entries[m->pTask->top].step == Password_Entry;
+}
 
 void Password_Result(int phase, void* work) {
     CMenuSetting* m = M(work);
@@ -646,6 +650,8 @@ int CMenuSettingSet0::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* 
     if (ud == nullptr) return 0;
     const int px = int(x / 16), py = int(y / 16), a1 = ud->lRect[1];
     if (ud->lRect[0] == 1 && a1 >= 0 && a1 < 5) {  // an item's row
+        // under the password keyboard the page's labels would stand on the keys
+        if (password_shown()) return 1;
         MenuText_Centre(525 + a1, UtilityKit::PartTextX(px), py, 75, 3893);
         if (a1 == nCursor) pCursor->SetOffset(px, py);
         return 1;
@@ -809,7 +815,7 @@ void CMenuSetting::OnLoop3() {
     AllDraw();
     if (pSet0 != nullptr && pSet0->pOpen != nullptr) pSet0->pOpen->draw();
     if (pPassOpen != nullptr) pPassOpen->draw();
-    if (pTask != nullptr && !pTask->IsEmpty() && pTask->entries[pTask->top].step == Password_Entry) pName->draw();
+    if (password_shown()) pName->draw();
     MenuBG_Draw();
     TitleBar_Draw();
     HelpBar_Draw();

@@ -79,12 +79,13 @@ int emblem_page(int team) { return team >= 1 && team <= 119 ? g_nTPage[25 + team
 int large_emblem_page(int team) { return team >= 1 && team <= 119 ? g_nTPage[146 + team] : -1; }
 
 // A layout entry's picture at (x, y) plus the entry's own offset.
-void put(const STRUC_LAYOUT* lo, u32 rows, int r, int page, int layer, int x, int y, f32 alpha) {
+// (x, y) is on the picture (4:3 included) unless `flags` has the wide layout's 0x20, which leaves
+// the 4:3 move to the sprite layer.
+void put(const STRUC_LAYOUT* lo, u32 rows, int r, int page, int layer, int x, int y, f32 alpha, s8 flags = 0) {
     if (lo == nullptr || r < 0 || u32(r) >= rows || page < 0) return;
     const STRUC_LAYOUT& l = lo[r];
     PRIM_SPR p{};
-    // (x, y) is already on the picture (4:3 included): no second shift
-    make_sprt_layout(&l, &p, 0, l.x + x, l.y + y, alpha);
+    make_sprt_layout(&l, &p, flags, l.x + x, l.y + y, alpha);
     p.tex = s16(page);
     p.layer = s16(layer);
     klvSetSprt(&p);
@@ -652,7 +653,7 @@ CBattleEmblem::CBattleEmblem(KIT_UTILITY::CSSComponent* parent) : CSSComponent(p
 
 int CBattleEmblem::CallbackFunction(const SSAL_PARTS*, const SSAL_USER_DATA* ud, long x, long y, f32 a, PRIM_SPR*) {
     if (ud == nullptr || ud->lRect[0] != 5) return 0;
-    put_emblem(emblem_page(nTeam), lOT + 1, int(x / 16), int(y / 16), 48, 48, a);
+    put_emblem(emblem_page(nTeam), lOT + 1, UtilityKit::PartTextX(int(x / 16)), int(y / 16), 48, 48, a);
     return 1;
 }
 
@@ -991,23 +992,25 @@ int CMenuTournamentTableMain::CallbackFunction(const SSAL_PARTS*, const SSAL_USE
                                                PRIM_SPR*) {
     if (ud == nullptr) return 0;
     const int key = ud->lRect[0];
-    const int px = UtilityKit::PartTextX(int(x / 16)), py = int(y / 16);
+    // node places stay in layout units: the lines, the frames and the battle emblems are all laid
+    // out for the wide screen; only what is placed by hand takes the 4:3 move
+    const int lx = int(x / 16), px = UtilityKit::PartTextX(lx), py = int(y / 16);
     if (key >= 0 && key <= 3) {
         const int n = aStage[key] + ud->lRect[1];
         if (n < 0 || n >= TOURNAMENT_NODES) return 1;
         TEAMINFO& t = node[n];
-        t.x = px;
+        t.x = lx;
         t.y = py;
         t.alpha = alpha;
         const int frames = g_nTPage[0];
         if (t.flags & TI_CHAMPION_SLOT) {
-            put(pLayout, nLayoutRows, 5, frames, kLayerFrame + 1, px, py, alpha);
-            put(pLayout, nLayoutRows, 6, frames, kLayerFrame + 1, px, py, alpha);
+            put(pLayout, nLayoutRows, 5, frames, kLayerFrame + 1, lx, py, alpha, 0x20);
+            put(pLayout, nLayoutRows, 6, frames, kLayerFrame + 1, lx, py, alpha, 0x20);
         }
         if (!(t.flags & (TI_WINNER | TI_BATTLE)))
-            put(pLayout, nLayoutRows, (t.flags & TI_WON) ? 0 : (t.flags & TI_LOST) ? 2 : 1, frames, kLayerFrame, px, py, alpha);
+            put(pLayout, nLayoutRows, (t.flags & TI_WON) ? 0 : (t.flags & TI_LOST) ? 2 : 1, frames, kLayerFrame, lx, py, alpha, 0x20);
         else if (t.flags & TI_WINNER)
-            put(pLayout, nLayoutRows, 0, frames, kLayerFrame, px, py, alpha);
+            put(pLayout, nLayoutRows, 0, frames, kLayerFrame, lx, py, alpha, 0x20);
         if (t.emblem_team > 0 && !(t.flags & (TI_MOVED | TI_WINNER | TI_BATTLE))) {
             const int emblem = t.emblem_team == TOURNAMENT_OWN_TEAM && t.entry >= 0
                                    ? s16(get_be16(pInfo->entry[t.entry].rim.team + 34 - 12))

@@ -32,7 +32,8 @@ void mpprg_movie(int step) {
     switch (step) {
     case MAPPRG_DATASET:
         Movie_Init();
-        Movie_SetDrawArea(0.0f, 0.0f, f32(klvwk.w2d), f32(klvwk.h2d));
+        // the movie's projection spans the frame buffer, not the 2D layout's 852 units
+        Movie_SetDrawArea(0.0f, 0.0f, f32(klvwk.scr_w), f32(klvwk.scr_h + klvsys.pal_lines));
         SNDBgmFadeOut(0, 15);
         SNDBgmFadeOut(1, 15);
         movie_skipped = false;

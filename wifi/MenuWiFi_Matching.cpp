@@ -444,7 +444,7 @@ void MenuWiFi_DrawMatchingTime() {
             if (d[k].cut >= w->digit_cut_num) continue;
             const STRUC_LAYOUT& at = w->layout[d[k].place];
             PRIM_SPR p{};
-            make_sprtprim(&w->digit_cut[d[k].cut], &p, at.x * 16, at.y * 16, 0x10, 1.0f);
+            make_sprtprim(&w->digit_cut[d[k].cut], &p, at.x * 16, at.y * 16, 0x30, 1.0f);
             if (d[k].warn) p.col = MENUWIFI_WARN_COL;
             p.tex = page;
             p.layer = kDigitLayer;
@@ -452,7 +452,7 @@ void MenuWiFi_DrawMatchingTime() {
         }
         for (int k = 2; k < 4; k++) {
             PRIM_SPR p{};
-            make_sprt_layout(&w->layout[k], &p, 0, -2000, -2000, 1.0f);
+            make_sprt_layout(&w->layout[k], &p, 0x20, -2000, -2000, 1.0f);
             p.tex = page;
             p.layer = kDigitLayer;
             klvSetSprt(&p);

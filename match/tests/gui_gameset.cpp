@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/mchg.h"
+#include "app/mess.h"
 #include "app/sound.h"
 #include "app/task.h"
 #include "library/tests/snd_testing.h"
@@ -115,6 +118,44 @@ protected:
     std::vector<KLV_TEXCUT> result = std::vector<KLV_TEXCUT>(10);
     std::vector<std::vector<u8>> files;
 };
+
+// A side's name stands inside its part, centred, however long (an online nickname as much as a
+// team's name): a long one is narrowed to the part's width.
+TEST_F(GuiGameSet, ANameStaysInsideItsPart) {
+    static std::vector<std::pair<std::string, int>> drawn;
+    auto* const keep = zen_text_capture;
+    zen_text_capture = [](const char* t, int x, int, int) {
+        if (x > -1000 * 16) drawn.emplace_back(t != nullptr ? t : "", x);
+    };
+    constexpr int kLeft = 300, kWidth = 160;
+    for (const char* name : {"Reds", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76"}) {
+        SCOPED_TRACE(name);
+        std::snprintf(match_setting.team[0].team_name, sizeof match_setting.team[0].team_name, "%s", name);
+        for (const int wide : {1, 0}) {
+            klvwk.wide = u8(wide);
+            drawn.clear();
+            SSAL_USER_DATA ud{};
+            ud.lFlags = 2;
+            ud.lRect[0] = 200;
+            PRIM_SPR p{};
+            // the part as the sprite player gives it: four corners in 1/16 pixel, layout units
+            p.attr = SPR_WIDE | SPR_FREE_POS;
+            p.layer = 3000;
+            p.pos[0][0] = p.pos[1][0] = kLeft * 16, p.pos[2][0] = p.pos[3][0] = (kLeft + kWidth) * 16;
+            p.pos[0][1] = p.pos[3][1] = 200 * 16, p.pos[1][1] = p.pos[2][1] = 230 * 16;
+            EXPECT_EQ(callback.CallbackFunction(nullptr, &ud, kLeft * 16, 200 * 16, 1.0f, &p), 1);
+            ASSERT_EQ(drawn.size(), 1u);
+            const int left = drawn[0].first.empty() ? 0 : drawn[0].second / 16;
+            const int w = disp_zenf(drawn[0].first.c_str(), ZEN_MEASURE_X, -2000, 1200) / 16;
+            const int partLeft = kLeft - (wide ? 0 : 106);
+            EXPECT_GT(w, 0);
+            EXPECT_GE(left, partLeft - 1) << "starts left of its part";
+            EXPECT_LE(left + w, partLeft + kWidth + 1) << "runs past its part";
+        }
+    }
+    klvwk.wide = 1;
+    zen_text_capture = keep;
+}
 
 // The result picks the slot triple; the final score picks each side's digit layout.
 TEST_F(GuiGameSet, TheResultPicksTheSlotsAndTheScoreTheDigits) {

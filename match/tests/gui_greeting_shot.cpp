@@ -3,6 +3,7 @@
 // at (build/shots/gameset_greetings.png).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,6 +24,7 @@
 #include "library/wii_video.h"
 #include "match/gui.h"
 #include "match/gui_gameset.h"
+#include "ui/tests/shape_testing.h"
 #include "match/match_gui.h"
 #include "platform/host/present.h"
 #include "platform/os/os.h"
@@ -89,6 +91,10 @@ TEST_F(GuiGreetingShot, TheDiscsGreetingsLoadAndShow) {
     const u8* savedParams = app_wk.game_param;
     const s32 savedNum = app_wk.game_param_num;
     app_wk.game_param = params.data(), app_wk.game_param_num = s32(params.size() / 4);
+    // long names, as a nickname can be, to look at on both shapes
+    std::snprintf(match_setting.team[0].team_name, sizeof match_setting.team[0].team_name, "%s", "WWWWWWWWWWWWWWWWWWWWWWWW");
+    std::snprintf(match_setting.team[1].team_name, sizeof match_setting.team[1].team_name, "%s",
+                  "\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76\x82\x76");
     match_gui_gameset_start(2, 1);
     for (int k = 0; k < 400 && (top() == LoadEmblem || top() == In); k++) frame(), OSSleepMicroseconds(500);
     ASSERT_EQ(top(), Loop);
@@ -120,6 +126,21 @@ TEST_F(GuiGreetingShot, TheDiscsGreetingsLoadAndShow) {
     for (OT_TAG* t : disctest::packets(OT_GREETING)) pieces += klvPtr<ENTRY_INFO>(t->payload)->count;
     EXPECT_GE(pieces, 4 * 3);
     disctest::shot("gameset_greetings.png");
+    // each greeting's text moves with its balloon: on 4:3 both stand 106 pixels left of their 16:9
+    // places
+    const auto draw = [] {
+        klvResetOT();
+        match_gui_gameset_exec();
+    };
+    const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+    shapetest::expectPiecesMoveOnce(narrow, wide, OT_GREETING, OT_GREETING + 1, 4 * 3);
+    shapetest::expectTextsMoveOnce(narrow, wide, OT_GREETING, OT_GREETING + 1, 4);
+    for (const int w : {1, 0}) {
+        wiiSetWideMode(w);
+        draw();
+        disctest::shot(w ? "gameset_long_names_16x9.png" : "gameset_long_names_4x3.png");
+    }
+    wiiSetWideMode(1);
     klvResetOT();
     s.is_match_start = true;
     for (int k = 0; k < 200 && top() != nullptr; k++) frame();

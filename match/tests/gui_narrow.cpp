@@ -253,4 +253,47 @@ TEST_F(GuiNarrow, TheSmallCutinsShowTheirFace) {
     }
 }
 
+// The pause title "ポーズ" stands right of the pause icon on its plate, whole, on both shapes.
+// (Last of the suite: it loads the disc's message tables, which the others run without.)
+TEST_F(GuiNarrow, ThePauseTitleStandsRightOfItsIcon) {
+    using namespace PAUSEMN;
+    if (klvsys.tex_num < TPAGE_NUM) {
+        klvsys.tex_num = TPAGE_NUM;
+        klvTexInit(klvMemGet(0x80000, 32, 0));
+    }
+    disctest::loadMessages();  // the title's text
+    cur_maph = 3;
+    match_setting.game_mode = 1;
+    match_setting.rule_flags = 0;
+    mpTask->Clear();
+    InitMenus();
+    const auto frame = [] {
+        fresh();
+        GUI::g_Work.captured = 1;
+        Exec();
+    };
+    const auto top = [] { return mpTask->IsEmpty() ? nullptr : mpTask->entries[mpTask->top].step; };
+    match_gui_pause_start(0);
+    for (int k = 0; k < 60 && (top() != pause_Loop || PAUSEMN::mpWork->menu->sPhase != cPopup::PHASE_OPEN); k++) frame();
+    const STRUC_LAYOUT* l = GUI::g_Work.layout;
+    for (const int wide : {1, 0}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        klvwk.wide = s8(wide);
+        frame();
+        const Text* t = text_at(0x1018, (l[242].y + PAUSEMN::mpWork->shift) * 16);
+        ASSERT_NE(t, nullptr);
+        const std::string text = t->s;
+        const float x0 = t->x / 16.0f, x1 = x0 + disp_zenf(text.c_str(), ZEN_MEASURE_X, 0, 850) / 16.0f;
+        ASSERT_GT(x1, x0);
+        const float shift = wide ? 0.0f : 106.0f;
+        EXPECT_GE(x0, l[241].x + l[241].dw - shift - 0.5f) << "the title starts on its icon";
+        EXPECT_LE(x1, l[240].x + l[240].dw - shift + 0.5f) << "the title runs off its plate";
+        wiiSetWideMode(wide);
+        frame();
+        disctest::shot(wide ? "pause_title_16x9.png" : "pause_title_4x3.png");
+    }
+    mpTask->Clear();
+    frame();
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "library/tests/lib_testing.h"
 #include "platform/host/present.h"
 #include "ui/TitleBar.h"
+#include "library/wii_video.h"
 #include "app/nc6uty.h"
 #include "app/player_result.h"
 #include "app/savedata.h"
@@ -447,6 +448,46 @@ TEST_F(KizunaResultRun, ScreenAnimationsCarryTheCards) {
     EXPECT_GT(hide, 10) << "the bond chart waits for the decide flash and the closing";
     EXPECT_EQ(w->ssa->SlotFlags(4), 0u) << "the cursor hidden";
     EXPECT_GT(w->screenX, 0) << "the screen went out";
+}
+
+// The bond chart opened from a card heads its screen with its own title; once it closes, the
+// growth results' title heads the grid again.
+TEST_F(KizunaResultRun, TheResultsTitleComesBackWhenTheBondChartCloses) {
+    match_setting.game_mode = 0;
+    TitleBar_Init();
+    MenuKizunaResult_Init();
+    KIZUNA_RESULT_WORK* w = gpKizunaResult_Work;
+    PLAYER_RESULT_TABLES& r = app_wk.ply_result;
+    r = PLAYER_RESULT_TABLES{};
+    r.info_num = 3;
+    for (int i = 0; i < 3; i++) r.info[i].ply_id = 1 + i, r.info[i].list_idx = -1;
+    ASSERT_NO_FATAL_FAILURE(host.Create(4));
+    host.Push(MenuKizunaResult_MainTask, &host);
+    const auto title = [] { return TITLEBAR::GetWork()->pCb->nTex; };
+    int frames = 0;
+    for (; frames < 100 && !(w->flags & KZR_CURSOR); frames++) frame(), TitleBar_Exec();
+    ASSERT_NE(w->flags & KZR_CURSOR, 0);
+    const int own = title();
+    ASSERT_GT(own, 0);
+    frame(button(BTN_OK));
+    for (frames = 0; frames < 300 && !(w->flags & KZR_CHART); frames++) frame(), TitleBar_Exec();
+    ASSERT_NE(w->flags & KZR_CHART, 0);
+    for (frames = 0; frames < 100; frames++) frame(), TitleBar_Exec();
+    EXPECT_NE(title(), own) << "the chart's own title";
+    for (frames = 0; frames < 600 && (w->flags & KZR_CHART); frames++) frame(frames % 10 == 0 ? button(BTN_CANCEL) : 0), TitleBar_Exec();
+    ASSERT_EQ(w->flags & KZR_CHART, 0) << "the chart closed";
+    for (frames = 0; frames < 60; frames++) frame(), TitleBar_Exec();
+    EXPECT_EQ(title(), own);
+    EXPECT_TRUE(TitleBar_IsDisp());
+    for (const int wide : {1, 0}) {
+        wiiSetWideMode(wide);
+        klvResetOT();
+        MenuKizunaResult_Draw();
+        TitleBar_Draw();
+        disctest::shot(wide ? "growth_after_chart_16x9.png" : "growth_after_chart_4x3.png");
+    }
+    wiiSetWideMode(1);
+    TitleBar_Term();
 }
 
 // Level-ups show as digit cuts on the cards' page: one digit below 10, two from 10 on.

@@ -664,6 +664,34 @@ TEST_F(WazDict, BrowsingSortingDetailsAndLeaving) {
     ASSERT_TRUE(at(_taskMenu_WazDetailLoop));
     EXPECT_GE(W()->menuTex[THUMB_TEX], 0);
     for (int i = 0; i < 10; i++) frame_dict();
+    {  // every text of the detail window starts inside its panel, on both shapes,
+        const auto draw = [&] { frame_dict(); };
+        for (const bool wide : {true, false}) {
+            SCOPED_TRACE(wide ? "16:9" : "4:3");
+            const shapetest::Frame f = shapetest::drawOn(wide, draw);
+            const std::vector<shapetest::Piece> panel = f.on(3853, 3854);
+            ASSERT_FALSE(panel.empty());
+            float left = 1e9f, right = -1e9f;
+            for (const shapetest::Piece& p : panel) left = std::min({left, p.x0, p.x1}), right = std::max({right, p.x0, p.x1});
+            int texts = 0;
+            for (const shapetest::Text& t : f.texts) {
+                if (t.layer != 3863 || t.x < -1000 * 16) continue;
+                texts++;
+                EXPECT_GE(t.x / 16.0f, left) << "\"" << t.s << "\" starts left of the window at " << left;
+                EXPECT_LT(t.x / 16.0f, right) << "\"" << t.s << "\"";
+            }
+            EXPECT_GE(texts, 3);
+        }
+        // and moves with it on 4:3 exactly once, a text holding the renderer's wide code by the
+        // renderer alone
+        const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+        shapetest::expectTextsMoveOnce(narrow, wide, 3863, 3864, 3);
+    }
+    wiiSetWideMode(0);
+    frame_dict();
+    shot("wvd_detail_4x3.png");
+    wiiSetWideMode(1);
+    frame_dict();
     shot("wvd_detail.png");
     frame_dict(B);
     ASSERT_TRUE(until_dict([] { return W()->mode == MODE_MOVES && W()->pTask->entries[W()->pTask->top].step == _taskMenu_WazListLoop; }));

@@ -8,6 +8,8 @@
 #include "app/work.h"
 #include "library/klv_work.h"
 #include "library/movie.h"
+#include "library/wii_video.h"
+#include "platform/gx/gx_host.h"
 #include "platform/vi/vi.h"
 #include "scene/mapsys.h"
 #include "scene/tests/front_testing.h"
@@ -81,6 +83,35 @@ TEST_F(MovieScene, WideConsolePlaysTheWidePictures) {
     mpprg_movie(MAPPRG_CLEANUP);
     play(1, 0, 0, 3);
     EXPECT_EQ(g_nMstrID_Movie, 2657);
+}
+
+// The scene's draw area spans the screen on both shapes: a picture dark on its left half and light
+// on its right shows its halves meeting at the screen's middle and its right edge at the screen's.
+TEST_F(MovieScene, ThePictureSpansTheScreenOnBothShapes) {
+    constexpr u32 kW = 32, kH = 16;
+    std::vector<u8> y(kW * kH), uv(kW * kH / 4, 128);
+    // the plane in the graphics processor's 8 x 4 texel tiles
+    for (u32 r = 0; r < kH; r++)
+        for (u32 c = 0; c < kW; c++) y[((r / 4) * (kW / 8) + c / 8) * 32 + (r % 4) * 8 + c % 8] = c < kW / 2 ? 16 : 235;
+    for (const int wide : {0, 1}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        wiiSetWideMode(wide);
+        mpprg_movie(MAPPRG_DATASET);
+        klvBeforeRender();
+        const int w = klvwk.scr_w, h = klvwk.scr_h;
+        for (int r = 0; r < h; r++)
+            for (int c = 0; c < w; c++) GXHostSetEfbColor(u32(c), u32(r), 0);
+        Movie_DrawPlanes(y.data(), uv.data(), uv.data(), kW, kH);
+        const auto light = [](int x, int yy) { return (GXHostGetEfbColor(u32(x), u32(yy)) >> 24) > 128; };
+        for (const int row : {10, h / 2, h - 10}) {
+            EXPECT_FALSE(light(4, row));
+            EXPECT_FALSE(light(w / 2 - 6, row)) << "the dark half ends at the middle";
+            EXPECT_TRUE(light(w / 2 + 6, row)) << "the light half starts at the middle";
+            EXPECT_TRUE(light(w - 2, row)) << "the picture's right edge on the screen's";
+        }
+        mpprg_movie(MAPPRG_CLEANUP);
+    }
+    wiiSetWideMode(0);
 }
 
 }  // namespace

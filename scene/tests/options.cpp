@@ -320,6 +320,35 @@ TEST_F(OptionsMenuPassword, AfterAWrongWordTheKeysMoveAndCancelLeaves) {
     EXPECT_TRUE(at_top()) << "the entry left";
 }
 
+// The password keyboard stands alone over the dimmed top page, and its decide question asks about
+// the password, not a name.
+TEST_F(OptionsMenuPassword, TheKeyboardAsksAboutThePassword) {
+    start();
+    ASSERT_TRUE(at_top());
+    for (int i = 0; i < 3; i++) frame(PAD_DOWN);  // item 3
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(until([] { return menu()->pName != nullptr && menu()->pTask->capacity - menu()->pTask->top == 2; }));
+    for (int i = 0; i < 40; i++) frame();
+    // the top page's item labels are not drawn over the keys
+    const shapetest::Frame shown = shapetest::drawOn(true, [&] { frame(); });
+    for (int item = 0; item < 5; item++) {
+        const std::string label = MESSGet(1, 525 + item);
+        for (const shapetest::Text& t : shown.texts)
+            EXPECT_TRUE(t.s.find(label) == std::string::npos || label.empty()) << "item " << item << "'s label over the keyboard";
+    }
+    prg.shots("options_password");
+    stNameWindow* n = menu()->pName;
+    n->setName("KICK");
+    n->modeSwitch.lNextMode = stNameWindow::M_DECIDE;  // as the decide key asks
+    for (int i = 0; i < 30 && n->popup == nullptr; i++) frame();
+    ASSERT_NE(n->popup, nullptr);
+    const std::string question = n->popup->pItems[0].pText != nullptr ? n->popup->pItems[0].pText : "";
+    EXPECT_NE(question.find("\x83\x70\x83\x58\x83\x8F\x81\x5B\x83\x68"), std::string::npos) << "the question names the password";
+    EXPECT_EQ(question.find("\x96\xBC\x91\x4F"), std::string::npos) << "and no name";
+    for (int i = 0; i < 20; i++) frame();
+    prg.shots("options_password_question");
+}
+
 TEST(OptionsPasswordFile, ReaderRefusesOtherSizesAndPlayers) {
     u8 file[SETTING_PASSWORD_FILE] = {};
     SETTING_PASSWORD_TABLE t{};

@@ -341,6 +341,43 @@ TEST_F(TournamentBracket, FourTeamCupWithOneEntryDrawsComputerTeamsAndPlaysItsSe
     EXPECT_EQ(table()->node[m_st4Match[semi][MR_WINNER]].entry, 0) << "the entry moved on";
 }
 
+// Back from a won semi-final the bracket shows its lines and the winner's frame over the boxes the
+// screen's layout places: on 4:3 every line, frame, emblem and badge stands 106 pixels left of its
+// 16:9 place, exactly once, whole inside the picture, and each line's upright runs through a
+// frame's middle.
+TEST_F(TournamentBracket, AfterAMatchTheLinesAndFramesStandOnTheirBoxesOnBothShapes) {
+    entries(0, {{5, 1}});
+    start(19);
+    ASSERT_TRUE(play_on([] { return changed(); }));
+    const int semi = info()->current;
+    const int mine = info()->node[m_st4Match[semi][MR_FIRST]][3] == 0 ? 0 : 1;
+    stop();
+    programs.clear();
+    match_setting.win_lose = s8(mine == 0 ? 1 : -1);
+    start(19);
+    ASSERT_TRUE(until([&] { return info()->current == semi + 1; }, 600));
+    until([] { return false; }, 60);
+    const auto draw = [&] { frame(); };
+    const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
+    // lines (3891), frames (3892, 3893) and badges (3894)
+    shapetest::expectPiecesMoveOnce(narrow, wide, 3891, 3895, 6);
+    // (a piece still above the picture, not yet slid in, is left alone)
+    shapetest::Frame shown = narrow;
+    std::erase_if(shown.pieces, [](const shapetest::Piece& p) { return std::max(p.y0, p.y1) <= 0.0f; });
+    shapetest::expectInsideNarrow(shown, 3891, 3895, 6);
+    for (const shapetest::Frame* f : {&wide, &narrow}) {
+        const std::vector<shapetest::Piece> frames = f->on(3892, 3893);
+        for (const shapetest::Piece& l : f->on(3891, 3892)) {
+            if (std::abs(l.x1 - l.x0) > 4.0f) continue;  // the uprights only
+            const float mid = (l.x0 + l.x1) / 2;
+            bool on = false;
+            for (const shapetest::Piece& b : frames) on = on || (mid > std::min(b.x0, b.x1) && mid < std::max(b.x0, b.x1));
+            EXPECT_TRUE(on) << "an upright at x " << mid << (f == &wide ? " on 16:9" : " on 4:3") << " under no frame";
+        }
+    }
+    prg.shots("cup_bracket_after_match");
+}
+
 TEST_F(TournamentBracket, WinLoseZeroReplaysTheSameMatch) {
     entries(0, {{5, 1}});
     placed({0, -7, -8, -9}, 0);

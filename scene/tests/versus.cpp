@@ -10,11 +10,13 @@
 #include "app/mchg.h"
 #include "app/nc6uty.h"
 #include "app/task.h"
+#include "app/tests/disc_files.h"
 #include "app/tests/master_boot.h"
 #include "app/work.h"
 #include "library/klv_pspr.h"
 #include "library/klv_work.h"
 #include "library/wii_pad.h"
+#include "library/wii_video.h"
 #include "match/MatchSetting.h"
 #include "scene/OpposingTeam.h"
 #include "scene/tests/front_testing.h"
@@ -344,6 +346,56 @@ TEST_F(Versus, OnFourThreeTheLongestNamesStayOnTheScreen) {
         EXPECT_GT(glyphs, 2 * 15) << "both names drawn";
         ss->EndSsa(1);
     }
+}
+
+// Online, while the screen waits for the start, the waiting line, the stadium's name and the line
+// before the countdown stand apart from each other, and the countdown's two digits show beside
+// "until the start", on both shapes.
+TEST_F(Versus, OnlineTheWaitingLinesAndTheCountdownDigitsShowApart) {
+    go_online(1);
+    match_setting.stadium_name = "Stadium";
+    work.nCount = 25 * 1920;
+    // the screen's loader loads the greeting page with its menu textures
+    const int page = MenuTEXLoad_Alloc(30867);
+    TCLoad(30885, &work.pDigit, nullptr);
+    CSprAnim* ss = OPPOSTASK::mSs3;
+    SSALoadSet2(ss, 0, 1974);
+    SSALoadSub(ss, 1, 34165);
+    OPPOSTASK::CSetCallback cb;
+    ss->PlaySsa(1, 3842, 0, 0, 72, &cb);
+    const auto draw = [&] {
+        klvResetOT();
+        ss->Exec(32, 0);
+        ss->Draw();
+    };
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        const shapetest::Frame f = shapetest::drawOn(wide, draw);
+        std::vector<const shapetest::Text*> lines;
+        for (const shapetest::Text& t : f.texts)
+            if (t.layer == 3843) lines.push_back(&t);
+        ASSERT_GE(lines.size(), 2u);
+        for (size_t i = 0; i < lines.size(); i++)
+            for (size_t j = i + 1; j < lines.size(); j++)
+                EXPECT_GE(std::abs(lines[i]->y - lines[j]->y), 24 * 16) << "\"" << lines[i]->s << "\" and \"" << lines[j]->s << "\" on one line";
+        // the digits: two pieces of the digits' page, whole on the picture
+        int digits = 0;
+        for (const shapetest::Piece& p : f.pieces)
+            if (p.tex == page) {
+                digits++;
+                EXPECT_GE(std::min(p.x0, p.x1), 0.0f);
+                EXPECT_LE(std::max(p.x0, p.x1), wide ? 852.0f : 640.0f);
+            }
+        EXPECT_EQ(digits, 2) << "the countdown's tens and units";
+    }
+    for (const int wide : {1, 0}) {
+        wiiSetWideMode(wide);
+        draw();
+        disctest::shot(wide ? "versus_online_wait_16x9.png" : "versus_online_wait_4x3.png");
+    }
+    wiiSetWideMode(1);
+    ss->EndSsa(1);
+    TEXFree(page);
 }
 
 TEST_F(Versus, OfflineDrawsNoGreetings) {

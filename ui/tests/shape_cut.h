@@ -92,9 +92,7 @@ struct KnownWrong {
     const char* screen;
     const char* what;
 };
-inline const KnownWrong kKnownWrong[] = {
-    {"cup_prematch", "tournament bracket after a match: the lines and the winners' frames ~106 px left of their boxes"},
-    {"cup_champion", "tournament bracket after a match: the lines and the winners' frames ~106 px left of their boxes"},
+inline const std::vector<KnownWrong> kKnownWrong = {
 };
 inline const KnownWrong* known_wrong(const std::string& screen) {
     for (const KnownWrong& k : kKnownWrong)

@@ -33,6 +33,7 @@
 #include "wifi/wifi.h"
 #include "wifi/wifi_manager.h"
 #include "wifi/wifi_screens.h"
+#include "ui/tests/shape_testing.h"
 
 namespace {
 
@@ -559,3 +560,45 @@ TEST_F(FriendScreens, Pictures) {
 }
 
 }  // namespace
+
+// ---- The settings countdown ----
+
+// Once the opponent is there the settings countdown stands in the top right corner over every
+// settings screen: its plate, band and two digits laid out for the wide screen, so on 4:3 they
+// move 106 pixels left with the rest of the screen and stay whole inside the picture, the digits
+// on their plate, in every frame it is drawn.
+TEST_F(FriendScreens, TheSettingsCountdownStandsOnItsPlateOnBothShapes) {
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    for (int i = 0; i < 30; i++) frame();
+    M()->flag |= MWF_CONNECTED | MWF_TIME_WANTED;
+    M()->countdown = 25 * 1920;
+    constexpr int kLayer = 3894;
+    const auto paint = [&] { draw(); };
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        const shapetest::Frame wide = shapetest::drawOn(true, paint), narrow = shapetest::drawOn(false, paint);
+        shapetest::expectPiecesMoveOnce(narrow, wide, kLayer, kLayer + 1, 4);
+        shapetest::expectInsideNarrow(narrow, kLayer, kLayer + 1, 4);
+        // the plate (the widest piece) holds both digits
+        for (const shapetest::Frame* f : {&wide, &narrow}) {
+            const std::vector<shapetest::Piece> p = f->on(kLayer, kLayer + 1);
+            ASSERT_GE(p.size(), 4u);
+            const auto width = [](const shapetest::Piece& q) { return std::abs(q.x1 - q.x0); };
+            const shapetest::Piece plate = *std::max_element(p.begin(), p.end(), [&](const auto& a, const auto& b) { return width(a) < width(b); });
+            int digits = 0;
+            for (const shapetest::Piece& q : p)
+                if (std::abs(q.y1 - q.y0) >= 28.0f && width(q) < 30.0f) {
+                    digits++;
+                    EXPECT_GE(std::min(q.x0, q.x1), std::min(plate.x0, plate.x1) - 0.5f);
+                    EXPECT_LE(std::max(q.x0, q.x1), std::max(plate.x0, plate.x1) + 0.5f);
+                }
+            EXPECT_EQ(digits, 2) << "the tens and the ones of 25 seconds";
+        }
+    }
+    draw();
+    disctest::shot("online_countdown_16x9.png");
+    wiiSetWideMode(0);
+    draw();
+    disctest::shot("online_countdown_4x3.png");
+    wiiSetWideMode(1);
+}
