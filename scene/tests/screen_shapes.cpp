@@ -149,6 +149,11 @@ const std::vector<Area> kLiveRoom = {{0, 0, kLayoutW, 480}};
 // A player's status card, 6 pixels inside the picture's left edge on both shapes, and the posed
 // player beside it (the room's 3D scene in each shape's projection).
 const std::vector<Area> kStatusCard = {kTitle, {106, 30, 520, 440}, {520, 60, 746, 440}};
+// The scouting question's answer panel, kept to the screen's right edge (on 4:3 over the card's
+// corner).
+const Area kScoutAnswer = {500, 285, 746, 430};
+// The journey's two member panels: side by side wider than a 4:3 picture, they close up on it.
+const Area kMemberPanels = {106, 60, 746, 400};
 
 const std::vector<Road>& front_roads() {
     static const std::vector<Road> r = {
@@ -239,8 +244,8 @@ const std::vector<Road>& room_roads() {
          {{"team_top", 2790, room},
           {"team_organize_list", 3150, room},
           {"team_organize_swapped", 3390, {kTitle, kLongHelp}},
-          {"team_companions", 3635, room},
-          {"team_companions_kick", 3690, room},
+          {"team_companions", 3635, {kTitle, kRoomIconsL, kRoomIconsR, kLongHelp}},
+          {"team_companions_kick", 3690, {kTitle, kRoomIconsL, kRoomIconsR, kLongHelp}},
           {"team_list_status", 3890, kStatusCard},
           {"team_export", 4440, room},
           {"team_posed", 4890, kLiveRoom},
@@ -266,7 +271,7 @@ const std::vector<Road>& room_roads() {
          club(saved_first_visit, 3500)},
         {"points", after_boot("clubroom_points_script.txt"),
          {{"scout_notice", 2700, room},
-          {"scout_status", 2840, room},
+          {"scout_status", 2840, {kTitle, kRoomIconsL, kRoomIconsR, kScoutAnswer}},
           {"scout_bought", 2960, room},
           {"shop_buy", 3390, room},
           {"shop_bought", 3480, room}},
@@ -301,7 +306,7 @@ const std::vector<Road>& room_roads() {
           {"room_type_old_room", 2890, room}},
          club(free_room_visit, 5123, [](std::vector<char>& save) { set_flag(save, 3284); })},
         {"journey", after_boot("clubroom_journey_script.txt"),
-         {{"journey_course", 3200, room}, {"journey_members", 3366, room}, {"journey_away", 3480, room}},
+         {{"journey_course", 3200, room}, {"journey_members", 3366, {kTitle, kRoomIconsL, kRoomIconsR, kMemberPanels}}, {"journey_away", 3480, room}},
          club(free_room_visit, 5123, [](std::vector<char>& save) { journey_club(save); })},
         {"journey_end", after_boot("clubroom_journey_end_script.txt"),
          {{"journey_end", 2690, room},
