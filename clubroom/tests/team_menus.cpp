@@ -1,6 +1,7 @@
 // The club room's team menus: reading conversion and name order, the preview actor, the
 // organisation's writer, list and swap, the companions list's cursor and orders, and in the room the
 // team hub's top menu and sub-modes and the player status child menu.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <cstring>
@@ -767,6 +768,52 @@ TEST_F(TeamRoom, TheCompanionsRowsMoveWholeOnTheNarrowScreen) {
         }
         wiiSetWideMode(1);
     }
+}
+
+// The list's sort arrows go with the list: while a companion's status card is up they stand
+// nowhere on it (not on his name, not on his face), on either shape, and come back with the list.
+TEST_F(TeamRoom, TheListsSortArrowsLeaveTheStatusCard) {
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 0) frame(0x800);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 1);
+    for (int i = 0; i < 60; i++) frame();
+    const int arrows = CLUBROOM_TCC_TASK::mpBstTccWork->layer + 3;  // the sort arrow's layer
+    const auto drawn = [&](bool wide) {
+        return shapetest::drawOn(wide, [&] {
+            klvResetOT();
+            m->draw();
+        });
+    };
+    ASSERT_GE(drawn(true).on(arrows, arrows + 1).size(), 2u) << "the list's arrows, left and right";
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+    ASSERT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 4);
+    for (int i = 0; i < 30; i++) frame();
+    const stStatusWindow* sw = ClubroomMenu::statusWindow();
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        const shapetest::Frame f = drawn(wide);
+        float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;  // the card, from its frame
+        for (const shapetest::Piece& p : f.on(sw->ot, sw->ot + 1)) {
+            l = std::min({l, p.x0, p.x1}), r = std::max({r, p.x0, p.x1});
+            t = std::min({t, p.y0, p.y1}), b = std::max({b, p.y0, p.y1});
+        }
+        ASSERT_LT(l, r) << "the card";
+        for (const shapetest::Piece& p : f.on(arrows, arrows + 1))
+            EXPECT_FALSE(std::max(p.x0, p.x1) > l && std::min(p.x0, p.x1) < r && std::max(p.y0, p.y1) > t &&
+                         std::min(p.y0, p.y1) < b)
+                << "a piece of the list's arrow layer at " << p.x0 << "," << p.y0 << " on the card " << l << ".." << r;
+        if (gametest::sanitized()) continue;
+        wiiSetWideMode(wide ? 1 : 0);
+        roomShot(m, wide ? "team_companions_status_wide.png" : "team_companions_status_43.png");
+        wiiSetWideMode(1);
+    }
+    // back to the list: its arrows with it
+    for (int i = 0; i < 600 && CLUBROOM_TCC_TASK::mpBstTccWork->flags & CLUBROOM_TCC_TASK::F_STATUS; i++)
+        frame(i % 30 == 0 ? btn(BTN_CANCEL) : 0);
+    for (int i = 0; i < 60; i++) frame();
+    EXPECT_GE(drawn(true).on(arrows, arrows + 1).size(), 2u) << "the list's arrows again";
 }
 
 // The posed player of the status view stands right of the status card, whole inside the picture,
