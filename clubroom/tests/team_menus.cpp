@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/mess.h"
@@ -737,6 +738,55 @@ TEST_F(TeamRoom, TheCompanionsFacesStandUpright) {
             }
         EXPECT_GE(faces, 10) << "a face and a name on each of five rows";
     }
+}
+
+// The parameter page's rank marks read the member's ranks: a member given six values of six
+// different ranks shows, left to right (kick, body, control, guard, speed, catch), the gauge of
+// each rank as the status card ranks it (one lit sixth for E up to a full gauge for S).
+TEST_F(TeamRoom, TheCompanionsRankMarksShowEachParametersRank) {
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 0) frame(0x800);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 1);
+    for (int i = 0; i < 60; i++) frame();
+    frame(btn(BTN_SETTING));
+    for (int i = 0; i < 10; i++) frame();
+    CLUBROOM_TCC_TASK::BstTccWork* w = CLUBROOM_TCC_TASK::mpBstTccWork;
+    SAVEDATA_PLAYER* rec = Savedata_getPlayerData(s32(w->list[w->scroll].player.get()));
+    ASSERT_NE(rec, nullptr);
+    const SAVEDATA_PLAYER keep = *rec;
+    // bytes 10 kick, 14 body, 18 control, 16 guard, 20 speed, 12 catch
+    const int at[6] = {10, 14, 18, 16, 20, 12}, value[6] = {85, 5, 100, 45, 25, 65};
+    for (int k = 0; k < 6; k++) reinterpret_cast<u8*>(rec)[at[k]] = u8(value[k]);
+    klvResetOT();
+    m->draw();
+    klvSetSprtMend();
+    *rec = keep;
+    // the rows' 18 x 14 marks on the icon page, the topmost row's by their place
+    std::vector<std::pair<float, float>> marks;  // x, u in texels
+    float top = 1e9f;
+    std::vector<std::tuple<float, float, float>> all;  // y, x, u
+    for (int layer = 0; layer < KLV_OT_LAYERS; layer++)
+        for (OT_TAG* t : disctest::packets(layer)) {
+            if (t->type != OTP_SPR0) continue;
+            const ENTRY_INFO* in = klvPtr<ENTRY_INFO>(t->payload);
+            if (in->tex != w->tex[11]) continue;
+            for (int i = 0; i < in->count; i++) {
+                const ENTRY_PRM& e = klvPtr<ENTRY_PRM>(in->prm)[i];
+                const float tw = (e.uv[2][0] - e.uv[0][0]) * f32(in->w), th = (e.uv[2][1] - e.uv[0][1]) * f32(in->h);
+                // (the cut is sampled a texel inside its edges)
+                if (tw < 15.5f || tw > 18.5f || th < 11.5f || th > 14.5f) continue;
+                all.emplace_back(e.xy[0][1], e.xy[0][0], e.uv[0][0] * f32(in->w));
+                top = std::min(top, e.xy[0][1]);
+            }
+        }
+    for (const auto& [y, x, u] : all)
+        if (y < top + 4.0f) marks.emplace_back(x, u);
+    std::sort(marks.begin(), marks.end());
+    ASSERT_EQ(marks.size(), 6u) << "six rank marks on the first row";
+    for (int k = 0; k < 6; k++)
+        EXPECT_NEAR(marks[k].second, 1.5f + 20.0f * f32(StatusWindow_Rank(value[k])), 0.6f)
+            << "column " << k << " (value " << value[k] << ")";
 }
 
 // The companions' rows on both pages: badges, element marks, column lines, condition circles,
