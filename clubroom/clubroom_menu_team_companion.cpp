@@ -480,6 +480,9 @@ void close_step(int phase, int slot, u32 flags) {
     if (phase == TASK_PHASE_EXEC && stopped(w->menu, slot)) {
         if (w->menu->HasParts()) w->menu->EndSsa(slot);
         for (CSprAnim* r : w->row) end_slots(r);
+        // the sort arrows belong to the list: left standing they would lie on the status card
+        // (Task_Open plays them again)
+        end_slots(w->arrow);
         T()->Pop(false);
     }
 }

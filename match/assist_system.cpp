@@ -181,7 +181,10 @@ void set_user_info() {
     for (int k = 0; k < 4; k++) {
         ASSIST_USER& u = as_p->user[k];
         if (u.kind != 1) continue;
-        f32 x = std::trunc(16.0f * 0.5f * f32(W) + kPointerScale * pad(k).pos_x);
+        // A pointer unit is 300 pixels of the 640 the picture spans (the HOME menu reads it so); on
+        // 16:9 the same picture spans W, so the unit widens with it and the pointer stays where it
+        // points.
+        f32 x = std::trunc(16.0f * 0.5f * f32(W) + kPointerScale * pad(k).pos_x * f32(W) / 640.0f);
         f32 y = std::trunc(kPointerScale * pad(k).pos_y + 3840.0f);
         x = x < x_lo ? x_lo : x > x_hi ? x_hi : x;
         y = y < y_lo ? y_lo : y > y_hi ? y_hi : y;

@@ -1,10 +1,12 @@
 // The club room's team menus: reading conversion and name order, the preview actor, the
 // organisation's writer, list and swap, the companions list's cursor and orders, and in the room the
 // team hub's top menu and sub-modes and the player status child menu.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/mess.h"
@@ -738,6 +740,55 @@ TEST_F(TeamRoom, TheCompanionsFacesStandUpright) {
     }
 }
 
+// The parameter page's rank marks read the member's ranks: a member given six values of six
+// different ranks shows, left to right (kick, body, control, guard, speed, catch), the gauge of
+// each rank as the status card ranks it (one lit sixth for E up to a full gauge for S).
+TEST_F(TeamRoom, TheCompanionsRankMarksShowEachParametersRank) {
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 0) frame(0x800);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 1);
+    for (int i = 0; i < 60; i++) frame();
+    frame(btn(BTN_SETTING));
+    for (int i = 0; i < 10; i++) frame();
+    CLUBROOM_TCC_TASK::BstTccWork* w = CLUBROOM_TCC_TASK::mpBstTccWork;
+    SAVEDATA_PLAYER* rec = Savedata_getPlayerData(s32(w->list[w->scroll].player.get()));
+    ASSERT_NE(rec, nullptr);
+    const SAVEDATA_PLAYER keep = *rec;
+    // bytes 10 kick, 14 body, 18 control, 16 guard, 20 speed, 12 catch
+    const int at[6] = {10, 14, 18, 16, 20, 12}, value[6] = {85, 5, 100, 45, 25, 65};
+    for (int k = 0; k < 6; k++) reinterpret_cast<u8*>(rec)[at[k]] = u8(value[k]);
+    klvResetOT();
+    m->draw();
+    klvSetSprtMend();
+    *rec = keep;
+    // the rows' 18 x 14 marks on the icon page, the topmost row's by their place
+    std::vector<std::pair<float, float>> marks;  // x, u in texels
+    float top = 1e9f;
+    std::vector<std::tuple<float, float, float>> all;  // y, x, u
+    for (int layer = 0; layer < KLV_OT_LAYERS; layer++)
+        for (OT_TAG* t : disctest::packets(layer)) {
+            if (t->type != OTP_SPR0) continue;
+            const ENTRY_INFO* in = klvPtr<ENTRY_INFO>(t->payload);
+            if (in->tex != w->tex[11]) continue;
+            for (int i = 0; i < in->count; i++) {
+                const ENTRY_PRM& e = klvPtr<ENTRY_PRM>(in->prm)[i];
+                const float tw = (e.uv[2][0] - e.uv[0][0]) * f32(in->w), th = (e.uv[2][1] - e.uv[0][1]) * f32(in->h);
+                // (the cut is sampled a texel inside its edges)
+                if (tw < 15.5f || tw > 18.5f || th < 11.5f || th > 14.5f) continue;
+                all.emplace_back(e.xy[0][1], e.xy[0][0], e.uv[0][0] * f32(in->w));
+                top = std::min(top, e.xy[0][1]);
+            }
+        }
+    for (const auto& [y, x, u] : all)
+        if (y < top + 4.0f) marks.emplace_back(x, u);
+    std::sort(marks.begin(), marks.end());
+    ASSERT_EQ(marks.size(), 6u) << "six rank marks on the first row";
+    for (int k = 0; k < 6; k++)
+        EXPECT_NEAR(marks[k].second, 1.5f + 20.0f * f32(StatusWindow_Rank(value[k])), 0.6f)
+            << "column " << k << " (value " << value[k] << ")";
+}
+
 // The companions' rows on both pages: badges, element marks, column lines, condition circles,
 // awakening stars and rank letters move with the rows' texts and faces on 4:3.
 TEST_F(TeamRoom, TheCompanionsRowsMoveWholeOnTheNarrowScreen) {
@@ -767,6 +818,52 @@ TEST_F(TeamRoom, TheCompanionsRowsMoveWholeOnTheNarrowScreen) {
         }
         wiiSetWideMode(1);
     }
+}
+
+// The list's sort arrows go with the list: while a companion's status card is up they stand
+// nowhere on it (not on his name, not on his face), on either shape, and come back with the list.
+TEST_F(TeamRoom, TheListsSortArrowsLeaveTheStatusCard) {
+    ASSERT_TRUE(child(23));
+    ASSERT_TRUE(top_ready());
+    while (ClubroomTeamTop().cursor() != 0) frame(0x800);
+    EXPECT_EQ(next_sub(0, btn(BTN_OK)), 1);
+    for (int i = 0; i < 60; i++) frame();
+    const int arrows = CLUBROOM_TCC_TASK::mpBstTccWork->layer + 3;  // the sort arrow's layer
+    const auto drawn = [&](bool wide) {
+        return shapetest::drawOn(wide, [&] {
+            klvResetOT();
+            m->draw();
+        });
+    };
+    ASSERT_GE(drawn(true).on(arrows, arrows + 1).size(), 2u) << "the list's arrows, left and right";
+    frame(btn(BTN_OK));
+    for (int i = 0; i < 300 && ClubroomMenu::childMenuSub_StatusView().mode != 4; i++) frame();
+    ASSERT_EQ(ClubroomMenu::childMenuSub_StatusView().mode, 4);
+    for (int i = 0; i < 30; i++) frame();
+    const stStatusWindow* sw = ClubroomMenu::statusWindow();
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        const shapetest::Frame f = drawn(wide);
+        float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;  // the card, from its frame
+        for (const shapetest::Piece& p : f.on(sw->ot, sw->ot + 1)) {
+            l = std::min({l, p.x0, p.x1}), r = std::max({r, p.x0, p.x1});
+            t = std::min({t, p.y0, p.y1}), b = std::max({b, p.y0, p.y1});
+        }
+        ASSERT_LT(l, r) << "the card";
+        for (const shapetest::Piece& p : f.on(arrows, arrows + 1))
+            EXPECT_FALSE(std::max(p.x0, p.x1) > l && std::min(p.x0, p.x1) < r && std::max(p.y0, p.y1) > t &&
+                         std::min(p.y0, p.y1) < b)
+                << "a piece of the list's arrow layer at " << p.x0 << "," << p.y0 << " on the card " << l << ".." << r;
+        if (gametest::sanitized()) continue;
+        wiiSetWideMode(wide ? 1 : 0);
+        roomShot(m, wide ? "team_companions_status_wide.png" : "team_companions_status_43.png");
+        wiiSetWideMode(1);
+    }
+    // back to the list: its arrows with it
+    for (int i = 0; i < 600 && CLUBROOM_TCC_TASK::mpBstTccWork->flags & CLUBROOM_TCC_TASK::F_STATUS; i++)
+        frame(i % 30 == 0 ? btn(BTN_CANCEL) : 0);
+    for (int i = 0; i < 60; i++) frame();
+    EXPECT_GE(drawn(true).on(arrows, arrows + 1).size(), 2u) << "the list's arrows again";
 }
 
 // The posed player of the status view stands right of the status card, whole inside the picture,

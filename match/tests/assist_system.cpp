@@ -1,5 +1,6 @@
 // The assist system with scripted pad records: supporters by side code, swings, the recovery area,
 // the coach's tactics and spot, the pointers.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -12,6 +13,9 @@
 #include "tools/lib/effect_build.h"
 #include "match/waza.h"
 #include "match/tests/presentation.h"
+#include "platform/host/input.h"
+#include "platform/wpad/kpad.h"
+#include "platform/wpad/wpad_host.h"
 
 namespace {
 
@@ -473,6 +477,46 @@ TEST_F(Assist, PointersInSixteenthsOfAPixel) {
         EXPECT_EQ(as_p->user[1].pointer[0], c.x) << c.px;
         EXPECT_EQ(as_p->user[1].pointer[1], c.y) << c.py;
     }
+}
+
+// The mouse over the window is the manager's remote: its pointer stands under the mouse on both
+// screen shapes (within the pitch's margins), the picture as large as the window allows.
+TEST_F(Assist, TheMouseMovesThePointerUnderItOnBothShapes) {
+    struct Shape {
+        bool wide;
+        int ww, wh, w2d;
+    } shapes[] = {{false, 800, 600, 640}, {true, 1280, 720, 852}, {true, 1000, 720, 852}};
+    for (const Shape& s : shapes) {
+        klvwk.w2d = s.w2d;
+        double aspect = s.wide ? 16.0 / 9.0 : 4.0 / 3.0;
+        int dw = s.ww, dh = int(s.ww / aspect);
+        if (dh > s.wh) dh = s.wh, dw = int(s.wh * aspect);
+        const f32 left = f32(s.ww - dw) / 2;
+        for (f32 frac : {0.0f, 0.1f, 0.25f, 0.5f, 0.8f, 0.999f}) {
+            const f32 wx = left + frac * f32(dw), wy = f32(s.wh) / 2;
+            f32 sx = 0, sy = 0;
+            ASSERT_TRUE(hostInputWindowToScreen(s.ww, s.wh, s.wide, wx, wy, &sx, &sy));
+            WPADHostState st;
+            st.connected = true;
+            st.pointer = true;
+            st.px = sx;
+            st.py = sy;
+            WPADHostSetState(1, st);
+            KPADEnableDPD(1);
+            KPADStatus k[1];
+            ASSERT_EQ(KPADRead(1, k, 1), 1);
+            klvwk.pad[1].pos_x = k[0].pos.x;  // the pad record copies the sample
+            klvwk.pad[1].pos_y = k[0].pos.y;
+            play();
+            // The mouse's place in the game's screen units, held inside the margins (33 + 28).
+            const f32 want = std::clamp(frac * f32(s.w2d), 61.0f, f32(s.w2d - 61));
+            EXPECT_NEAR(as_p->user[1].pointer[0] / 16.0f, want, 1.0f)
+                << (s.wide ? "16:9 " : "4:3 ") << s.ww << "x" << s.wh << " at " << frac;
+            EXPECT_NEAR(as_p->user[1].pointer[1] / 16.0f, 240.0f, 1.0f);
+        }
+    }
+    KPADDisableDPD(1);
+    WPADHostReset();
 }
 
 // The end of a special move: a clean shoot whose attacking manager (196) swung ten times ends with his

@@ -11,7 +11,8 @@ struct KPADVec3 {
 };
 
 // One sample of one channel. The pointer position is -1..1 around the screen centre, 300 pixels
-// per unit on the 640 x 480 screen (x = 320 + 300 pos.x, y = 240 + 300 pos.y).
+// per unit on the 640 x 480 screen (x = 320 + 300 pos.x, y = 240 + 300 pos.y); on 16:9 these 640
+// pixels span the whole wide picture.
 struct KPADStatus {
     u32 hold, trig, release;  // WPAD_BUTTON_*
     KPADVec3 acc;             // in g; (0, -1, 0) upright at rest
