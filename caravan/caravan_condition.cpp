@@ -187,26 +187,40 @@ void caravan_condition_raise_lines(u8 bits, int times[16]) {
 
 // ---- The shuffle ----
 
+namespace {
+
+// The panel comes in with the team's 16 faces.
+void panel_in() {
+    if (cb() != nullptr) cb()->pPlayer = player();
+    for (int s = 0; s < kSlots; s++) end(s);
+    play(0, 0xF06, 0x50, cb());
+    play(3, 0xF0A, 0x48, cb());
+    for (int p = 0; p < 16; p++) {
+        make_face_spr(p, def(p), 0, 0);
+        if (cb() != nullptr) cb()->pDef[p] = def(p);
+    }
+}
+
+// Once the panel has come in (and no window is up), the task ends and the panel rests.
+void panel_settled(Caravan_WORK* w) {
+    if (w->flag & CARAVAN_FLAG_UI) return;
+    if (!ended(0)) return;
+    tasks()->Pop(false);
+    end(0);
+    play(1, 0xF06, 0x48, cb());
+}
+
+}  // namespace
+
 void Task_PreStartConditionShuffle(int phase, void*) {
     Caravan_WORK* w = wk();
     if (phase == TASK_PHASE_START) {
-        if (cb() != nullptr) cb()->pPlayer = player();
-        for (int s = 0; s < kSlots; s++) end(s);
-        play(0, 0xF06, 0x50, cb());
-        play(3, 0xF0A, 0x48, cb());
-        for (int p = 0; p < 16; p++) {
-            make_face_spr(p, def(p), 0, 0);
-            if (cb() != nullptr) cb()->pDef[p] = def(p);
-        }
+        panel_in();
         message(0);
         caravan_sv().flags = u32(caravan_sv().flags) | 0x200u;
         w->flag |= CARAVAN_FLAG_CONDITION;
     } else if (phase == TASK_PHASE_EXEC) {
-        if (w->flag & CARAVAN_FLAG_UI) return;
-        if (!ended(0)) return;
-        tasks()->Pop(false);
-        end(0);
-        play(1, 0xF06, 0x48, cb());
+        panel_settled(w);
     }
 }
 
@@ -406,22 +420,11 @@ void Task_EndConditionShuffle(int phase, void*) {
 void Task_StartConditionUp(int phase, void*) {
     Caravan_WORK* w = wk();
     if (phase == TASK_PHASE_START) {
-        if (cb() != nullptr) cb()->pPlayer = player();
-        for (int s = 0; s < kSlots; s++) end(s);
-        play(0, 0xF06, 0x50, cb());
-        play(3, 0xF0A, 0x48, cb());
-        for (int p = 0; p < 16; p++) {
-            make_face_spr(p, def(p), 0, 0);
-            if (cb() != nullptr) cb()->pDef[p] = def(p);
-        }
+        panel_in();
         message(kMessUp);
         w->flag |= CARAVAN_FLAG_CONDITION;
     } else if (phase == TASK_PHASE_EXEC) {
-        if (w->flag & CARAVAN_FLAG_UI) return;
-        if (!ended(0)) return;
-        tasks()->Pop(false);
-        end(0);
-        play(1, 0xF06, 0x48, cb());
+        panel_settled(w);
     }
 }
 
