@@ -443,7 +443,7 @@ void render_greeting() {
             std::snprintf(text, sizeof text, "%s%s", MESSGet(0, 26), MESSGet(1, it.message));
             const STRUC_LAYOUT& box = it.base[3];
             ZENSetOT(OT_GREETING);
-            disp_zenRect(text, box.x + it.x, box.y + it.y, box.w, 75);
+            disp_zenRect(text, GUI::PartTextX(box.x + it.x), box.y + it.y, box.w, 75);  // the balloon's place on either shape
             for (int e = 0; e < 3; e++) {
                 PRIM_SPR s{};
                 s.tex = s16(w.balloonPage);
