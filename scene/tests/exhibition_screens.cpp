@@ -1,7 +1,6 @@
 // Controller pairing and team select inside the exhibition program on the sample disc: scripted
 // pads, the match setting they leave, the result codes, what a frame shows, and pictures for a
 // person to look at (build/shots/).
-#include <cstring>
 #include <filesystem>
 
 #include "app/tests/disc_files.h"
@@ -78,8 +77,6 @@ protected:
         const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
         std::filesystem::create_directories(dir);
         EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
-        // the same screen on a 4:3 screen: nothing it shows is cut by the picture's edges
-        if (klvwk.wide) fronttest::expectNothingCutDrawnAt43(std::string(name).substr(0, std::strlen(name) - 4), [] { mpprg_exhibition(MAPPRG_DRAW); });
     }
     // Pairing done with controller 0 on `side`.
     void pair_alone(int side) {

@@ -59,6 +59,8 @@ struct Road {
     // Leaves in its folder the save (DIR/nand) the road starts on; none: a new save file.
     std::function<void(const fs::path&)> setup = nullptr;
     std::string args = "";       // more of the game's arguments
+    // The 4:3 run's script where the pointer's moves differ (none: `script`).
+    std::function<void(std::ostream&)> narrow = nullptr;
 };
 
 void copy_file(std::ostream& s, const std::string& name, int end = 1 << 30, int skipFrom = 1 << 30) {
@@ -83,6 +85,27 @@ std::function<void(std::ostream&)> after_boot(const char* name, int end = 1 << 3
         copy_file(s, std::string("scene/tests/") + name, end);
     };
 }
+// `script` with its timed lines of frames [from, to) replaced by `moves`: the room's pointer moves
+// in screen pixels, so on the narrower 4:3 picture the same presses take it onto other things of the
+// room; the 4:3 run moves it onto the same ones and presses on from the same frames.
+std::function<void(std::ostream&)> narrow_moves(std::function<void(std::ostream&)> script, int from, int to, std::string moves) {
+    return [=](std::ostream& out) {
+        std::stringstream all;
+        script(all);
+        bool put = false;
+        for (std::string line; std::getline(all, line);) {
+            int frame = 0;
+            if (std::sscanf(line.c_str(), "%d", &frame) != 1) {
+                out << line << "\n";
+                continue;
+            }
+            if (frame >= from && !put) out << moves, put = true;
+            if (frame < from || frame >= to) out << line << "\n";
+        }
+        if (!put) out << moves;
+    };
+}
+
 // A new club's first visit to the room, saved (clubroom_save_script.txt).
 void saved_first_visit(std::ostream& s) {
     to_main_menu(s);
@@ -532,7 +555,7 @@ TEST_P(ScreenShapes, TheNarrowScreenShowsTheMiddleOfTheWideOne) {
         if (road.setup) fs::copy(root / "setup" / "nand", dir / "nand", fs::copy_options::recursive);
         {
             std::ofstream s(dir / "script.txt");
-            road.script(s);
+            (wide || !road.narrow ? road.script : road.narrow)(s);
         }
         std::string args = std::string(wide ? "--wide " : "") + "--trace --frames " + std::to_string(frames) +
                            " --input script.txt --draw-shots-only " + road.args;
