@@ -244,6 +244,15 @@ const std::vector<Road>& front_roads() {
     return r;
 }
 
+// A new club's first visit: the pointer onto the calendar, the item box, a player and the coach
+// (clubroom_pointer_script.txt), the coach's card and its change window (clubroom_coach_script.txt).
+void pointer_road(std::ostream& s) {
+    to_main_menu(s);
+    copy_file(s, "scene/tests/clubroom_script.txt");
+    copy_file(s, "scene/tests/clubroom_pointer_script.txt");
+    copy_file(s, "scene/tests/clubroom_coach_script.txt");
+}
+
 // The roads of the club room's menus, the journey and the boards (the real-run tests' scripts and
 // saves, and the moments their pictures show): the normal build's, whose pictures these are; the
 // sanitizer build plays the same scripts in those tests undrawn.
@@ -258,7 +267,22 @@ const std::vector<Road>& room_roads() {
          },
          // (on to the calendar the pointer, which moves in screen pixels, takes another way on 4:3)
          {{"free_tutorial", 3077, kLiveRoom}, {"free_icons", 3207, kLiveRoom}, {"free_balloon", 3247, kLiveRoom}}},
+        // the pointer onto the calendar, a player and the coach, his card and its change window
+        // (on 4:3 the pointer's way after the calendar keeps off the screen's right edge, where the
+        // item box stands beyond the panned room's reach)
+        {"room_pointer", pointer_road,
+         {{"room_calendar", 3222, kLiveRoom},
+          {"room_player", 3362, kLiveRoom},
+          {"room_coach", 3940, kLiveRoom},
+          {"coach_card", 4150, kStatusCard},
+          {"coach_change", 4330, room},
+          {"coach_card_back", 4690, kStatusCard}},
+         nullptr, "",
+         // from the calendar (the same way on both shapes) left of the middle onto a player, and
+         // down onto the coach, 16 pixels a frame
+         narrow_moves(pointer_road, 3232, 3910, "3232 0 RIGHT\n3264 0 DOWN\n3265 0 -\n3310 0 LEFT\n3329 0 UP\n3331 0 -\n3400 0 LEFT\n3403 0 DOWN\n3408 0 -\n")},
         {"team_menus", after_boot("clubroom_team_script.txt"),
+
          {{"team_top", 2790, room},
           {"team_organize_list", 3150, room},
           {"team_organize_swapped", 3390, {kTitle, kLongHelp}},

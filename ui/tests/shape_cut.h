@@ -98,6 +98,7 @@ inline const KnownWrong kKnownWrong[] = {
     {"scout_status", "scouting: the purchase question and its yes cut at the right edge"},
     {"cup_prematch", "tournament bracket after a match: the lines and the winners' frames ~106 px left of their boxes"},
     {"cup_champion", "tournament bracket after a match: the lines and the winners' frames ~106 px left of their boxes"},
+    {"room_calendar", "club room: the pointer's balloon over the calendar, which stands at the left wall on 4:3, runs past the left edge (\"カレ\" cut)"},
     {"journey_members", "journey member screen: both panels outside the middle 640, the left one's texts cut"},
 };
 inline const KnownWrong* known_wrong(const std::string& screen) {
