@@ -259,14 +259,19 @@ void pointer_road(std::ostream& s) {
 const std::vector<Road>& room_roads() {
     const std::vector<Area> room = {kTitle, kRoomIconsL, kRoomIconsR};
     static const std::vector<Road> r = {
-        {"room_free",
-         [](std::ostream& s) {
-             to_main_menu(s);
-             copy_file(s, "scene/tests/clubroom_script.txt");
-             copy_file(s, "scene/tests/clubroom_free_script.txt");
-         },
-         // (on to the calendar the pointer, which moves in screen pixels, takes another way on 4:3)
-         {{"free_tutorial", 3077, kLiveRoom}, {"free_icons", 3207, kLiveRoom}, {"free_balloon", 3247, kLiveRoom}}},
+        {"room_free", free_room_visit,
+         {{"free_tutorial", 3077, kLiveRoom},
+          {"free_icons", 3207, kLiveRoom},
+          {"free_balloon", 3247, kLiveRoom},
+          {"free_calendar_menu", 3362, room},
+          {"free_focus", 3522, kLiveRoom},
+          {"free_riverbed_tutorial", 4373, kLiveRoom},
+          {"free_riverbed", 4443, kLiveRoom},
+          {"free_return_question", 4743, room}},
+         nullptr, "",
+         // on 4:3 the pointer already rests on the calendar (the room panned left while it stood on
+         // the tournament's icon at the edge): it stays there in place of its round over a player
+         narrow_moves(free_room_visit, 3252, 3310, "")},
         // the pointer onto the calendar, a player and the coach, his card and its change window
         // (on 4:3 the pointer's way after the calendar keeps off the screen's right edge, where the
         // item box stands beyond the panned room's reach)
