@@ -244,6 +244,15 @@ const std::vector<Road>& front_roads() {
     return r;
 }
 
+// The free room's way to the calendar's menu (clubroom_free_script.txt before its B), then a new
+// season from it (clubroom_season_script.txt).
+void season_change(std::ostream& s) {
+    to_main_menu(s);
+    copy_file(s, "scene/tests/clubroom_script.txt");
+    copy_file(s, "scene/tests/clubroom_free_script.txt", 3372);
+    copy_file(s, "scene/tests/clubroom_season_script.txt");
+}
+
 // A new club's first visit: the pointer onto the calendar, the item box, a player and the coach
 // (clubroom_pointer_script.txt), the coach's card and its change window (clubroom_coach_script.txt).
 void pointer_road(std::ostream& s) {
@@ -272,6 +281,10 @@ const std::vector<Road>& room_roads() {
          // on 4:3 the pointer already rests on the calendar (the room panned left while it stood on
          // the tournament's icon at the edge): it stays there in place of its round over a player
          narrow_moves(free_room_visit, 3252, 3310, "")},
+        // a new season from the calendar's menu: its question, then the room built again in spring
+        {"room_season", season_change,
+         {{"season_question", 3440, room}, {"season_spring", 3700, kLiveRoom}},
+         nullptr, "", narrow_moves(season_change, 3252, 3310, "")},
         // the pointer onto the calendar, a player and the coach, his card and its change window
         // (on 4:3 the pointer's way after the calendar keeps off the screen's right edge, where the
         // item box stands beyond the panned room's reach)
