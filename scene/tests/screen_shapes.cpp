@@ -334,8 +334,9 @@ const std::vector<Road>& room_roads() {
           {"scout_status", 2840, room},
           {"scout_bought", 2960, room},
           {"shop_buy", 3390, room},
-          {"shop_bought", 3480, room}},
-         // (on to the item box the pointer takes another way on 4:3)
+          {"shop_bought", 3480, room},
+          {"item_box", 3700, room},
+          {"item_box_preview", 3930, room}},
          club(saved_first_visit, 3500, [](std::vector<char>& save) {
              for (int id = 1; id < 412; id++)
                  if (id != 54) set_player_flag(save, id, 0);
@@ -344,7 +345,12 @@ const std::vector<Road>& room_roads() {
              save[kSlot0 + 0x1E0 + 20] = 2;
              const u32 first = get_be32(save.data() + kSlot0 + 0x63F6C);
              if (first < 412) save[kSlot0 + 0xAD74 + 60 * first + 14] = 35, save[kSlot0 + 0xAD74 + 60 * first + 15] = 55;
-         })},
+         }),
+         "",
+         // on 4:3 the pointer stops on the shop's icon short of the left edge's pan (held there, the
+         // room would turn the item box out of its reach), and goes right onto the item box
+         narrow_moves(narrow_moves(after_boot("clubroom_points_script.txt"), 3100, 3157, "3100 0 LEFT\n3130 0 -\n3150 0 DOWN\n3156 0 -\n"),
+                      3600, 3652, "3600 0 RIGHT\n3629 0 UP\n3640 0 -\n")},
         {"uniform", after_boot("clubroom_uniform_script.txt"),
          // (on to the item box the pointer takes another way on 4:3)
          {{"uniform_shop_buy", 2820, room}},
