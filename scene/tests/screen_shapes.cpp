@@ -12,8 +12,9 @@
 // sliding) must not run past the 640-pixel picture's left or right edge; the few that stand there
 // on purpose are named in edge_pieces(). Screens known to be wrong are listed in kKnownWrong: they
 // must still fail, and a fixed one asks to be taken off the list. The scripts move the room's
-// pointer in screen pixels, so a road through the room ends where the pointer would take it
-// another way on 4:3 (the way the two runs take, programs and menu blocks, must be one).
+// pointer in screen pixels, so on 4:3 the same presses point at other things of the room: a road
+// through the room gives its 4:3 run its own pointer moves onto the same things, pressing on at the
+// same frames (the way the two runs take, programs and menu blocks, must be one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
