@@ -193,13 +193,15 @@ const std::vector<Road>& front_roads() {
         {"exhibition_match",
          [](std::ostream& s) {
              for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_script.txt", "exhibition_match_script.txt"})
-                 copy_file(s, std::string("scene/tests/") + f, 34110);
+                 copy_file(s, std::string("scene/tests/") + f, gametest::kDrawnRuns ? 34110 : 18300);
          },
-         {{"half_time_result", 18280, {}},
-          {"game_set_board", 33900, {}},
-          // (the scorers' plate slides out past the left edge under the board)
-          {"full_time_result", 34000, {{0, 140, 230, 180}}},
-          {"post_match_menu", 34100, {}}}},
+         // (the sanitizer build, many times slower, stops at half time)
+         gametest::kDrawnRuns ? std::vector<Screen>{{"half_time_result", 18280, {}},
+                                                    {"game_set_board", 33900, {}},
+                                                    // (the scorers' plate slides out past the left edge under the board)
+                                                    {"full_time_result", 34000, {{0, 140, 230, 180}}},
+                                                    {"post_match_menu", 34100, {}}}
+                              : std::vector<Screen>{{"half_time_result", 18280, {}}}},
         {"mini_games",
          [](std::ostream& s) {
              to_main_menu(s);
