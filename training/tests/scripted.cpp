@@ -295,7 +295,7 @@ protected:
         fronttest::expectNothingCutDrawnAt43(name.substr(0, name.size() - 4), [] {
             if (mapprg != nullptr) mapprg(MAPPRG_DRAW);
             if (app_wk.loop_hook != nullptr) app_wk.loop_hook();
-        }, false);
+        });
         return rgb;
     }
     void press(u32 bits) {
