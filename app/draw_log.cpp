@@ -50,12 +50,9 @@ Log& lg() {
     return l;
 }
 
-bool on() { return !hostDrawLogFrames().empty(); }
+bool on() { return hostDrawLogOn(); }
 
-bool wanted() {
-    const std::vector<int>& f = hostDrawLogFrames();
-    return std::find(f.begin(), f.end(), hostFrame()) != f.end();
-}
+bool wanted() { return hostDrawLogWanted(hostFrame()); }
 
 // "FLAB.ROW" of a part of a loaded layout file, "-" when unknown.
 std::string partName(const STRUC_LAYOUT* p) {

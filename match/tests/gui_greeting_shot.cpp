@@ -28,6 +28,7 @@
 #include "match/match_gui.h"
 #include "platform/host/present.h"
 #include "platform/os/os.h"
+#include "scene/tests/cut_frame.h"
 #include "ui/SprAnim.h"
 #include "wifi/wifi.h"
 #include "platform/testing/test_tree.h"
@@ -142,6 +143,8 @@ TEST_F(GuiGreetingShot, TheDiscsGreetingsLoadAndShow) {
     }
     wiiSetWideMode(1);
     klvResetOT();
+    // the board with its greetings on a 4:3 screen: nothing cut by the picture's edges
+    fronttest::expectNothingCutDrawnAt43("gameset_greetings", [] { match_gui_gameset_exec(); });
     s.is_match_start = true;
     for (int k = 0; k < 200 && top() != nullptr; k++) frame();
     match_gui_term(false);

@@ -20,6 +20,7 @@
 #include "match/match_gui.h"
 #include "match/tests/gui_testing.h"
 #include "platform/os/os.h"
+#include "scene/tests/cut_frame.h"
 #include "ui/Popup.h"
 
 namespace {
@@ -181,6 +182,9 @@ TEST_F(GuiNarrow, ThePauseTitleAndTheControlsGuideAreWrittenOnTheirPanels) {
     const STRUC_LAYOUT& title = GUI::g_Work.layout[242];
     same_place("pause title", [&] { frame(); }, [&] { return text_at(0x1018, (title.y + PAUSEMN::mpWork->shift) * 16); }, 0x1018);
     klvwk.wide = 0;
+    for (int k = 0; k < 30; k++) frame();
+    disctest::endSprites();
+    fronttest::expectNothingCut("exhibition_pause", fronttest::FrameSink::sprites());
     // the guide: the second choice
     for (int k = 0; k < 12 && PAUSEMN::mpWork->menu->nCursor != 1; k++) {
         klvwk.pad[0].repeat = PAD_DOWN;
@@ -195,6 +199,8 @@ TEST_F(GuiNarrow, ThePauseTitleAndTheControlsGuideAreWrittenOnTheirPanels) {
     }
     ASSERT_EQ(top(), pause_GuideLoop);
     for (int k = 0; k < 30; k++) frame();
+    disctest::endSprites();
+    fronttest::expectNothingCut("exhibition_pause_guide", fronttest::FrameSink::sprites());
     for (int e = 50; e <= 60; e++)
         same_place("guide entry " + std::to_string(e), [&] { frame(); },
                    [&] { return text_at(0x1018, (PAUSEMN::mpWork->layout[e].y + PAUSEMN::mpWork->guideY) * 16); }, 0x1017);

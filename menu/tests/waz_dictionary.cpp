@@ -41,6 +41,7 @@
 #include "ui/MenuWork.h"
 #include "ui/UtilityKit.h"
 #include "ui/tests/shape_testing.h"
+#include "scene/tests/cut_frame.h"
 
 namespace {
 
@@ -536,14 +537,21 @@ protected:
     }
     // Drawing costs ten times as much under the sanitizers: that build leaves the pictures to the
     // normal one.
-    static void shot(const char* name) {
+    // (`again`: false for a pop-up, centred on the screen it opened on, which a 4:3 drawing of a
+    // 16:9 frame would show at its 16:9 place)
+    static void shot(const char* name, bool again = true) {
         if (gametest::sanitized()) return;
         disctest::endSprites();
+        // the shape check's second rule: on 4:3 the frame itself, on 16:9 the screen drawn again on 4:3
+        std::string screen = name;
+        screen.resize(screen.size() - 4);
+        if (!klvwk.wide) fronttest::expectNothingCutInShot(screen);
         int w = 0, h = 0;
         std::vector<u8> rgb = libtest::renderFrameRGB(w, h);  // a playing movie over the low layers
         const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
         std::filesystem::create_directories(dir);
         EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+        if (klvwk.wide && again) fronttest::expectNothingCutDrawnAt43(screen, [] { mpprg_waza_visual_dictionary(MAPPRG_DRAW); });
     }
     bool dict_running = false;
 };
@@ -1032,7 +1040,7 @@ protected:
         if (notice) {
             ASSERT_NE(W()->pPopup, nullptr);
             ASSERT_TRUE(until_dict([] { return W()->pPopup->sPhase == cPopup::PHASE_OPEN; }));
-            shot("wvd_scene_notice.png");
+            shot("wvd_scene_notice.png", false);
             frame_dict(A);
             ASSERT_TRUE(entered(_taskMenu_WazListLoop));
             EXPECT_TRUE(Savedata_ChkFlag(3390));

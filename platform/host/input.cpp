@@ -1,6 +1,7 @@
 // Host input: input scripts, live keyboard/mouse/SDL controllers, and the power request of a closed
 // window or a termination signal.
 #include "platform/host/input.h"
+#include "platform/host/draw_log_frames.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -572,6 +573,7 @@ void hostInputBeginFrame(int frame) {
 }
 
 void hostInputHeard(const char* text) {
+    hostDrawLogHeard(text);
     const std::lock_guard<std::mutex> l(g_after_lock);
     if (!g_after.empty() && !g_heard && std::strstr(text, g_after.c_str()) != nullptr) g_heard = true;
 }

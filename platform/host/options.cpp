@@ -1,7 +1,9 @@
 // The command line of `game`: one table, one line per option.
 #include "platform/host/options.h"
 #include "platform/host/draw_log_frames.h"
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/host/faults.h"
+#include "platform/host/present.h"
 #include "platform/host/input.h"
 #include "platform/os/os_host.h"
 
@@ -112,12 +115,29 @@ const char* outputFile(const char* option, const std::string& file, std::string*
 // Controllers given to --match-pad by this command line.
 unsigned padsGiven;
 
+// The draw log's frames; those of --draw-log-after join once their line is printed, from any thread.
+std::mutex drawLogLock;
 std::vector<int> drawLogFrames;
+struct DrawLogAfter {
+    int frames;
+    std::string text;
+    bool heard;
+};
+std::vector<DrawLogAfter> drawLogAfter;  // fixed once the options are read
 
 const char* optDrawLog(HostOptions&, const char* a) {
     long long f;
     if (!parseInt(a, 0, 0x7FFFFFFF, &f)) return "--draw-log needs a frame number";
     drawLogFrames.push_back(int(f));
+    return nullptr;
+}
+
+const char* optDrawLogAfter(HostOptions&, const char* a) {
+    const char* colon = std::strchr(a, ':');
+    long long n;
+    if (colon == nullptr || colon[1] == '\0' || !parseInt(std::string(a, colon).c_str(), 0, 0x7FFFFFFF, &n))
+        return "--draw-log-after needs N:TEXT";
+    drawLogAfter.push_back({int(n), colon + 1, false});
     return nullptr;
 }
 
@@ -395,6 +415,7 @@ const OptionDef table[] = {
     {"--state-hash", "FILE", "with --match: write a hash of the match state per match frame (\"F HASH\") to FILE; with --online-match, per executed lock-step frame (\"RELATIVE-FRAME HASH\")", optStateHash},
     {"--no-render", nullptr, "the graphics processor draws nothing and nothing is presented (world matrices still move; hair, capes and the nets' strips, only seen, are left)", [](HostOptions& o, const char*) -> const char* { o.noRender = true; return nullptr; }},
     {"--draw-shots-only", nullptr, "with --shot: draw only the few frames before each screenshot, the others as --no-render (a cheap run with its pictures)", [](HostOptions& o, const char*) -> const char* { o.drawShotsOnly = true; return nullptr; }},
+    {"--draw-log-after", "N:TEXT", "as --draw-log for the frame N frames after the one following the first console line that holds TEXT (repeatable)", optDrawLogAfter, true},
     {"--draw-log", "FRAME", "print each sprite and text queued for FRAME (\"draw FRAME S|T LAYER PAGE X0 X1 Y0 Y1 ALPHA PART MESSAGE TEXT\"), drawn or not (repeatable)", optDrawLog, true},
     {"--post-effect", "blur|crossfade|defocus|bloom|dof", "keep one full-screen post-effect installed over the run (debug)", optPostEffect},
     {"--trace-pads", nullptr, "print the pad words of every frame", [](HostOptions& o, const char*) -> const char* { o.tracePads = true; return nullptr; }},
@@ -479,7 +500,22 @@ const char* const hostLangCodes[10] = {"ja", "en", "de", "fr", "es", "it", "nl",
 
 HostOptions& hostOptions() { return options; }
 
-const std::vector<int>& hostDrawLogFrames() { return drawLogFrames; }
+bool hostDrawLogOn() { return !drawLogAfter.empty() || !drawLogFrames.empty(); }
+
+bool hostDrawLogWanted(int frame) {
+    const std::lock_guard<std::mutex> l(drawLogLock);
+    return std::find(drawLogFrames.begin(), drawLogFrames.end(), frame) != drawLogFrames.end();
+}
+
+void hostDrawLogHeard(const char* text) {
+    if (drawLogAfter.empty()) return;
+    const std::lock_guard<std::mutex> l(drawLogLock);
+    for (DrawLogAfter& a : drawLogAfter)
+        if (!a.heard && std::strstr(text, a.text.c_str()) != nullptr) {
+            a.heard = true;
+            drawLogFrames.push_back(hostFrame() + 1 + a.frames);
+        }
+}
 
 bool hostDrawsFrame(int frame) {
     const HostOptions& o = hostOptions();

@@ -101,6 +101,10 @@ TEST(OptionsDeathTest, BadCommandLinesEndWithCodeTwo) {
         {"--online", "host]:28910"},
         {"--online", "127.0.0.1"},
         {"--online", "127.0.0.1:0"},
+        {"--draw-log-after", "x:mchg start"},
+        {"--draw-log-after", "5"},
+        {"--draw-log-after", "5:"},
+        {"--draw-log-after", "-1:mchg start"},
     };
     for (const auto& words : bad) {
         std::string shown;

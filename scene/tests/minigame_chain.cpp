@@ -193,7 +193,9 @@ protected:
         const std::filesystem::path dir = std::filesystem::path(GAME_BINARY_DIR) / "shots";
         std::filesystem::create_directories(dir);
         EXPECT_TRUE(hostWritePng((dir / name).string(), rgb.data(), w, h));
+        if (klvwk.wide) fronttest::expectNothingCutDrawnAt43(stem(name), [] { mpprg_minigame(MAPPRG_DRAW); });
     }
+    static std::string stem(const std::string& name) { return name.substr(0, name.size() - 4); }
     // The frame as the game draws it: the program's drawing and the characters' models enter the
     // scene in the application's third hook, then the library draws the layers and the scene (two
     // frames: the picture is the first one's copy).
@@ -217,7 +219,9 @@ protected:
         app_wk.flag &= ~APPF_INIT;
         mapprg = keep;
         klvwk.mode = keepMode;
-        return trtest::drawn_frame(name);
+        std::vector<u8> rgb = trtest::drawn_frame(name);
+        fronttest::expectNothingCutDrawnAt43(stem(name), [] { mpprg_minigame(MAPPRG_DRAW); });
+        return rgb;
     }
     static MenuMgModeSelect_WORK* ms() { return gpMenuMgModeSelect_Work; }
     static bool ms_main() {

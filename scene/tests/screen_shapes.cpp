@@ -12,8 +12,9 @@
 // sliding) must not run past the 640-pixel picture's left or right edge; the few that stand there
 // on purpose are named in edge_pieces(). Screens known to be wrong are listed in kKnownWrong: they
 // must still fail, and a fixed one asks to be taken off the list. The scripts move the room's
-// pointer in screen pixels, so a road through the room ends where the pointer would take it
-// another way on 4:3 (the way the two runs take, programs and menu blocks, must be one).
+// pointer in screen pixels, so on 4:3 the same presses point at other things of the room: a road
+// through the room gives its 4:3 run its own pointer moves onto the same things, pressing on at the
+// same frames (the way the two runs take, programs and menu blocks, must be one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +60,8 @@ struct Road {
     // Leaves in its folder the save (DIR/nand) the road starts on; none: a new save file.
     std::function<void(const fs::path&)> setup = nullptr;
     std::string args = "";       // more of the game's arguments
+    // The 4:3 run's script where the pointer's moves differ (none: `script`).
+    std::function<void(std::ostream&)> narrow = nullptr;
 };
 
 void copy_file(std::ostream& s, const std::string& name, int end = 1 << 30, int skipFrom = 1 << 30) {
@@ -83,6 +86,27 @@ std::function<void(std::ostream&)> after_boot(const char* name, int end = 1 << 3
         copy_file(s, std::string("scene/tests/") + name, end);
     };
 }
+// `script` with its timed lines of frames [from, to) replaced by `moves`: the room's pointer moves
+// in screen pixels, so on the narrower 4:3 picture the same presses take it onto other things of the
+// room; the 4:3 run moves it onto the same ones and presses on from the same frames.
+std::function<void(std::ostream&)> narrow_moves(std::function<void(std::ostream&)> script, int from, int to, std::string moves) {
+    return [=](std::ostream& out) {
+        std::stringstream all;
+        script(all);
+        bool put = false;
+        for (std::string line; std::getline(all, line);) {
+            int frame = 0;
+            if (std::sscanf(line.c_str(), "%d", &frame) != 1) {
+                out << line << "\n";
+                continue;
+            }
+            if (frame >= from && !put) out << moves, put = true;
+            if (frame < from || frame >= to) out << line << "\n";
+        }
+        if (!put) out << moves;
+    };
+}
+
 // A new club's first visit to the room, saved (clubroom_save_script.txt).
 void saved_first_visit(std::ostream& s) {
     to_main_menu(s);
@@ -174,9 +198,15 @@ const std::vector<Road>& front_roads() {
         {"exhibition_match",
          [](std::ostream& s) {
              for (const char* f : {"boot_script.txt", "menu_script.txt", "exhibition_script.txt", "exhibition_match_script.txt"})
-                 copy_file(s, std::string("scene/tests/") + f, 18300);
+                 copy_file(s, std::string("scene/tests/") + f, gametest::kDrawnRuns ? 34110 : 18300);
          },
-         {{"half_time_result", 18280, {}}}},
+         // (the sanitizer build, many times slower, stops at half time)
+         gametest::kDrawnRuns ? std::vector<Screen>{{"half_time_result", 18280, {}},
+                                                    {"game_set_board", 33900, {}},
+                                                    // (the scorers' plate slides out past the left edge under the board)
+                                                    {"full_time_result", 34000, {{0, 140, 230, 180}}},
+                                                    {"post_match_menu", 34100, {}}}
+                              : std::vector<Screen>{{"half_time_result", 18280, {}}}},
         {"mini_games",
          [](std::ostream& s) {
              to_main_menu(s);
@@ -226,21 +256,63 @@ const std::vector<Road>& front_roads() {
     return r;
 }
 
+// The free room's way to the calendar's menu (clubroom_free_script.txt before its B), then a new
+// season from it (clubroom_season_script.txt).
+void season_change(std::ostream& s) {
+    to_main_menu(s);
+    copy_file(s, "scene/tests/clubroom_script.txt");
+    copy_file(s, "scene/tests/clubroom_free_script.txt", 3372);
+    copy_file(s, "scene/tests/clubroom_season_script.txt");
+}
+
+// A new club's first visit: the pointer onto the calendar, the item box, a player and the coach
+// (clubroom_pointer_script.txt), the coach's card and its change window (clubroom_coach_script.txt).
+void pointer_road(std::ostream& s) {
+    to_main_menu(s);
+    copy_file(s, "scene/tests/clubroom_script.txt");
+    copy_file(s, "scene/tests/clubroom_pointer_script.txt");
+    copy_file(s, "scene/tests/clubroom_coach_script.txt");
+}
+
 // The roads of the club room's menus, the journey and the boards (the real-run tests' scripts and
 // saves, and the moments their pictures show): the normal build's, whose pictures these are; the
 // sanitizer build plays the same scripts in those tests undrawn.
 const std::vector<Road>& room_roads() {
     const std::vector<Area> room = {kTitle, kRoomIconsL, kRoomIconsR};
     static const std::vector<Road> r = {
-        {"room_free",
-         [](std::ostream& s) {
-             to_main_menu(s);
-             copy_file(s, "scene/tests/clubroom_script.txt");
-             copy_file(s, "scene/tests/clubroom_free_script.txt");
-         },
-         // (on to the calendar the pointer, which moves in screen pixels, takes another way on 4:3)
-         {{"free_tutorial", 3077, kLiveRoom}, {"free_icons", 3207, kLiveRoom}, {"free_balloon", 3247, kLiveRoom}}},
+        {"room_free", free_room_visit,
+         {{"free_tutorial", 3077, kLiveRoom},
+          {"free_icons", 3207, kLiveRoom},
+          {"free_balloon", 3247, kLiveRoom},
+          {"free_calendar_menu", 3362, room},
+          {"free_focus", 3522, kLiveRoom},
+          {"free_riverbed_tutorial", 4373, kLiveRoom},
+          {"free_riverbed", 4443, kLiveRoom},
+          {"free_return_question", 4743, room}},
+         nullptr, "",
+         // on 4:3 the pointer already rests on the calendar (the room panned left while it stood on
+         // the tournament's icon at the edge): it stays there in place of its round over a player
+         narrow_moves(free_room_visit, 3252, 3310, "")},
+        // a new season from the calendar's menu: its question, then the room built again in spring
+        {"room_season", season_change,
+         {{"season_question", 3440, room}, {"season_spring", 3700, kLiveRoom}},
+         nullptr, "", narrow_moves(season_change, 3252, 3310, "")},
+        // the pointer onto the calendar, a player and the coach, his card and its change window
+        // (on 4:3 the pointer's way after the calendar keeps off the screen's right edge, where the
+        // item box stands beyond the panned room's reach)
+        {"room_pointer", pointer_road,
+         {{"room_calendar", 3222, kLiveRoom},
+          {"room_player", 3362, kLiveRoom},
+          {"room_coach", 3940, kLiveRoom},
+          {"coach_card", 4150, kStatusCard},
+          {"coach_change", 4330, room},
+          {"coach_card_back", 4690, kStatusCard}},
+         nullptr, "",
+         // from the calendar (the same way on both shapes) left of the middle onto a player, and
+         // down onto the coach, 16 pixels a frame
+         narrow_moves(pointer_road, 3232, 3910, "3232 0 RIGHT\n3264 0 DOWN\n3265 0 -\n3310 0 LEFT\n3329 0 UP\n3331 0 -\n3400 0 LEFT\n3403 0 DOWN\n3408 0 -\n")},
         {"team_menus", after_boot("clubroom_team_script.txt"),
+
          {{"team_top", 2790, room},
           {"team_organize_list", 3150, room},
           {"team_organize_swapped", 3390, {kTitle, kLongHelp}},
@@ -274,8 +346,9 @@ const std::vector<Road>& room_roads() {
           {"scout_status", 2840, {kTitle, kRoomIconsL, kRoomIconsR, kScoutAnswer}},
           {"scout_bought", 2960, room},
           {"shop_buy", 3390, room},
-          {"shop_bought", 3480, room}},
-         // (on to the item box the pointer takes another way on 4:3)
+          {"shop_bought", 3480, room},
+          {"item_box", 3700, room},
+          {"item_box_preview", 3930, room}},
          club(saved_first_visit, 3500, [](std::vector<char>& save) {
              for (int id = 1; id < 412; id++)
                  if (id != 54) set_player_flag(save, id, 0);
@@ -284,15 +357,23 @@ const std::vector<Road>& room_roads() {
              save[kSlot0 + 0x1E0 + 20] = 2;
              const u32 first = get_be32(save.data() + kSlot0 + 0x63F6C);
              if (first < 412) save[kSlot0 + 0xAD74 + 60 * first + 14] = 35, save[kSlot0 + 0xAD74 + 60 * first + 15] = 55;
-         })},
+         }),
+         "",
+         // on 4:3 the pointer stops on the shop's icon short of the left edge's pan (held there, the
+         // room would turn the item box out of its reach), and goes right onto the item box
+         narrow_moves(narrow_moves(after_boot("clubroom_points_script.txt"), 3100, 3157, "3100 0 LEFT\n3130 0 -\n3150 0 DOWN\n3156 0 -\n"),
+                      3600, 3652, "3600 0 RIGHT\n3629 0 UP\n3640 0 -\n")},
         {"uniform", after_boot("clubroom_uniform_script.txt"),
-         // (on to the item box the pointer takes another way on 4:3)
-         {{"uniform_shop_buy", 2820, room}},
+         {{"uniform_shop_buy", 2820, room}, {"item_box_staff_roll", 3300, room}, {"staff_roll", 3800, kLiveRoom}},
          club(saved_first_visit, 3500, [](std::vector<char>& save) {
              set_flag(save, 2);  // the uniform's sale
              put_be32(save.data() + kSlot0 + 0x1DC, 5000);
              save[kSlot0 + 0x1E0 + 25] = 1;
-         })},
+         }),
+         "",
+         // on 4:3 the pointer's way to the shop and on to the item box as on the points road
+         narrow_moves(narrow_moves(after_boot("clubroom_uniform_script.txt"), 2450, 2507, "2450 0 LEFT\n2480 0 -\n2500 0 DOWN\n2506 0 -\n"),
+                      3090, 3142, "3090 0 RIGHT\n3119 0 UP\n3130 0 -\n")},
         {"friendly_board", after_boot("clubroom_match_script.txt", 3710),
          {{"friendly_board", 3490, room}, {"friendly_level", 3700, room}},
          club(saved_first_visit, 3500, [](std::vector<char>& save) {
@@ -537,7 +618,7 @@ TEST_P(ScreenShapes, TheNarrowScreenShowsTheMiddleOfTheWideOne) {
         if (road.setup) fs::copy(root / "setup" / "nand", dir / "nand", fs::copy_options::recursive);
         {
             std::ofstream s(dir / "script.txt");
-            road.script(s);
+            (wide || !road.narrow ? road.script : road.narrow)(s);
         }
         std::string args = std::string(wide ? "--wide " : "") + "--trace --frames " + std::to_string(frames) +
                            " --input script.txt --draw-shots-only " + road.args;

@@ -53,6 +53,7 @@
 #include "platform/host/present.h"
 #include "platform/os/os.h"
 #include "platform/vi/vi.h"
+#include "scene/tests/cut_frame.h"
 #include "scene/tests/front_testing.h"
 #include "scene/tests/minigame_testing.h"
 #include "training/tkSubCls.h"
@@ -116,6 +117,7 @@ protected:
     std::vector<u8> shot(const std::string& name) {
         if (app_wk.loop_hook != nullptr) app_wk.loop_hook();
         disctest::endSprites();
+        if (!klvwk.wide) fronttest::expectNothingCut(name.substr(0, name.size() - 4), fronttest::FrameSink::sprites());
         klvLoop3();
         return trtest::drawn_frame(name);
     }
@@ -288,7 +290,13 @@ protected:
         frame();
         frame();
         render_next = false;
-        return trtest::drawn_frame(name);
+        std::vector<u8> rgb = trtest::drawn_frame(name);
+        // the same screen on a 4:3 screen: nothing it shows is cut by the picture's edges
+        fronttest::expectNothingCutDrawnAt43(name.substr(0, name.size() - 4), [] {
+            if (mapprg != nullptr) mapprg(MAPPRG_DRAW);
+            if (app_wk.loop_hook != nullptr) app_wk.loop_hook();
+        });
+        return rgb;
     }
     void press(u32 bits) {
         klvwk.pad[0].pressed = klvwk.pad[0].held = bits;

@@ -79,6 +79,9 @@ bool kicked_off(const std::string& out) {
 
 // The online menus' screens of the two-game run the shape check reads, at their frames.
 const std::pair<const char*, int> kOnlineScreens[] = {{"online_top", 3300}, {"online_connecting", 3438}, {"online_matching", 4300}};
+// The versus screen's frame the shape check reads, counted from its program's start: its texts and
+// the countdown shown.
+constexpr int kVersusFrame = 320;
 
 TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconKickOff) {
     const fs::path root = gametest::freshDir("wifi_menu_run");
@@ -96,9 +99,14 @@ TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconKickOff) {
         // the first game's pictures: the connecting pop-up and the search's animation
         if (i == 0 && kDrawn) args += " --shot 3438:connecting.png --shot 4300:matching.png --draw-shots-only";
         else args += " --no-render";
-        if (i == 1)
+        if (i == 1) {
             for (const auto& [screen, frame] : kOnlineScreens)
                 args += " --draw-log " + std::to_string(frame - shapecut::kSettle) + " --draw-log " + std::to_string(frame);
+            // the versus screen, counted from the program change that starts it (its time depends
+            // on the search's)
+            for (int f : {kVersusFrame - shapecut::kSettle, kVersusFrame})
+                args += " --draw-log-after '" + std::to_string(f) + ":mchg start H:2 L:6'";
+        }
         games.emplace_back(dir, args);
     }
     // both play on until both have kicked off
@@ -136,6 +144,26 @@ TEST(OnlineMenuRun, TwoGamesFromTheOnlineIconKickOff) {
             EXPECT_FALSE(wrong.empty()) << "screen " << screen << " is right now: remove it from kKnownWrong (" << k->what << ")";
         else
             EXPECT_TRUE(wrong.empty()) << "screen " << screen << " (frame " << frame << "):" << wrong;
+    }
+    // and on its versus screen: the draw log's last frame
+    int versus = 0;
+    for (const shapecut::Drawn& d : drawn) versus = std::max(versus, d.frame);
+    ASSERT_GT(versus, std::end(kOnlineScreens)[-1].second) << "the versus screen's frames are not in the draw log";
+    ASSERT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const shapecut::Drawn& d) { return d.frame == versus - shapecut::kSettle; }))
+        << "the versus screen's frames are not in the draw log";
+    std::string texts;
+    int pieces = 0;
+    for (const shapecut::Drawn& d : drawn)
+        if (d.frame == versus) pieces++, texts += d.kind == 'T' ? " \"" + shapecut::utf8(d.text) + "\"" : "";
+    std::printf("versus screen at frame %d: %d pieces, texts%s\n", versus, pieces, texts.c_str());
+    EXPECT_GT(pieces, 10) << "the versus screen is drawn";
+    {
+        std::string wrong;
+        for (const std::string& c : shapecut::cut_pieces(drawn, "online_versus", versus)) wrong += "\n  cut by the 4:3 picture's edge: " + c;
+        if (const shapecut::KnownWrong* k = shapecut::known_wrong("online_versus"))
+            EXPECT_FALSE(wrong.empty()) << "screen online_versus is right now: remove it from kKnownWrong (" << k->what << ")";
+        else
+            EXPECT_TRUE(wrong.empty()) << "screen online_versus (frame " << versus << "):" << wrong;
     }
     keep(root / "game0" / "connecting.png", "online_connecting.png");
     keep(root / "game0" / "matching.png", "online_matching.png");
