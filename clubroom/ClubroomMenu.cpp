@@ -605,6 +605,11 @@ void ClubroomMenu::placeFukidashi() {
         if (o != 1001 && o < 2000 && y < 55) y += std::min(55 - y, 30);
         name = MESSGet(1, msg);
     }
+    // The balloon (198 wide about its place) stays whole inside the picture: an object near a side
+    // of the screen (the calendar at the left wall on 4:3) has it beside it, not cut.
+    constexpr int kBalloonHalfW = 99;
+    const int left = UtilityKit::LayoutFromScreenX(0), right = UtilityKit::LayoutFromScreenX(UtilityKit::getScreenSizeX());
+    x = std::clamp(x, left + kBalloonHalfW, right - kBalloonHalfW);
     m_fukidashi.setPos(x, y);
     std::snprintf(m_name, sizeof m_name, "#Q10#I1%s", name != nullptr ? name : "");
 }

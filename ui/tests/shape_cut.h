@@ -93,7 +93,6 @@ struct KnownWrong {
     const char* what;
 };
 inline const std::vector<KnownWrong> kKnownWrong = {
-    {"room_calendar", "club room: the pointer's balloon over the calendar, which stands at the left wall on 4:3, runs past the left edge (\"カレ\" cut)"},
 };
 inline const KnownWrong* known_wrong(const std::string& screen) {
     for (const KnownWrong& k : kKnownWrong)
