@@ -1,7 +1,9 @@
 // Matches from the room, run in the room program with its frames: at the riverbed the board opens
 // at the whiteboard, a team and a level are chosen and the room leaves for the match; the result
 // comes back into the next visit; the carousel starts a rally. Pictures for a person to look at.
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "app/mchg.h"
@@ -10,6 +12,7 @@
 #include "app/task.h"
 #include "chara/pchr.h"
 #include "clubroom/clubroom_menu_siai.h"
+#include "clubroom/clubroom_menu_syugyo.h"
 #include "clubroom/clubroom_menu_taikai_QX.h"
 #include "clubroom/tests/room_program.h"
 #include "library/klv_pad.h"
@@ -240,6 +243,90 @@ TEST_F(RoomMatchRun, TheHostStandsDrawnAtTheWhiteboard) {
         leave();
         m = nullptr;
     }
+}
+
+// The host's box on the screen of one shape (w pixels wide, 480 high): 0.4 m either side of his
+// middle across the view, from his feet to the top of his head, through the whiteboard camera.
+struct Box {
+    f32 x0, y0, x1, y1;
+};
+Box hostOnScreen(const ClubroomActor& a, f32 w) {
+    const f32* e = klvwk.cam_eye;
+    f32 f[3] = {klvwk.cam_trg[0] - e[0], klvwk.cam_trg[1] - e[1], klvwk.cam_trg[2] - e[2]};
+    const f32 fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (f32& c : f) c /= fl;
+    // across: the look turned about the vertical; up: across the look and across
+    f32 r[3] = {f[1], -f[0], 0.0f};
+    const f32 rl = std::hypot(r[0], r[1]);
+    for (f32& c : r) c /= rl;
+    const f32 u[3] = {r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2], r[0] * f[1] - r[1] * f[0]};
+    const f32 k = 240.0f / std::tan(f32(klvwk.cam_fov) * 0.5f * 3.14159265f / 180.0f);
+    Box b{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const f32 side : {-0.4f, 0.4f})
+        for (const f32 up : {0.0f, a.getWork()->height}) {
+            const f32 p[3] = {a.getPos().x + side * r[0] - e[0], a.getPos().y + side * r[1] - e[1], a.getPos().z + up - e[2]};
+            const f32 depth = p[0] * f[0] + p[1] * f[1] + p[2] * f[2];
+            const f32 x = w / 2.0f + (p[0] * r[0] + p[1] * r[1] + p[2] * r[2]) * k / depth;
+            const f32 y = 240.0f - (p[0] * u[0] + p[1] * u[1] + p[2] * u[2]) * k / depth;
+            b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
+        }
+    return b;
+}
+
+// Each board's host stands whole in the picture beside his board in the club room, the old club
+// room and at the riverbed: on 16:9 in the margin right of the board, clear of its pieces (the
+// tournament's page arrow among them) and of the help bar; on 4:3, where the board fills the
+// picture, wholly beyond its right edge rather than cut by it.
+TEST_F(RoomMatchRun, EachBoardsHostStandsWholeBesideItsBoard) {
+    struct Place {
+        int entry, mapType;
+        const char* name;
+    };
+    struct Board {
+        int mode, host;
+        const char* name;
+    };
+    for (const Place p : {Place{5, 0, "room"}, Place{1, 0, "old_room"}, Place{5, 1, "riverbed"}})
+        for (const Board b : {Board{21, 17, "friendly"}, Board{20, 17, "tournament"}, Board{26, 16, "journey"}}) {
+            SCOPED_TRACE(std::string(p.name) + " " + b.name);
+            m = enter(p.entry, p.mapType);
+            ASSERT_NE(m, nullptr);
+            // the loading thread runs while the frames wait
+            ASSERT_TRUE(until([&] { return m->m_mode.lMode == 2 || (OSSleepMilliseconds(1), false); }, 2000)) << m->m_mode.lMode;
+            m->reqMode(1, b.mode);
+            // the board settled: the friendly's and the tournament's loops (the tournament's arrows
+            // shown), the journey's courses
+            if (b.mode == 21) ASSERT_TRUE(until([&] { return at(board(), Game::AlgoLoop); }));
+            if (b.mode == 20) ASSERT_TRUE(until([&] { return at(cups(), Cup::AlgoLoop); }));
+            if (b.mode == 26)
+                ASSERT_TRUE(until([&] { return SyugyoPart().m_screen == ClubroomMenuSyugyo::SCR_COURSE && m->m_menu.m_childSwitch.lMode == 1; }, 600, false));
+            rest(40);
+            ClubroomActor* a = m->getActor(b.host);
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(a->getWork(), nullptr);
+            shapetest::Frame wide, narrow;
+            draw_both(m, wide, narrow);
+            for (const int shape : {1, 0}) {
+                SCOPED_TRACE(shape ? "16:9" : "4:3");
+                const f32 w = shape ? 852.0f : 640.0f;
+                const Box h = hostOnScreen(*a, w);
+                std::ostringstream at;
+                at << "the host at x " << h.x0 << " to " << h.x1 << ", y " << h.y0 << " to " << h.y1;
+                if (!shape && h.x0 >= w) continue;  // beyond the narrow picture, whole
+                EXPECT_TRUE(h.x0 >= 0.0f && h.x1 <= w && h.y0 >= 0.0f && h.y1 <= 480.0f) << at.str() << ": cut by the picture's edge";
+                int pieces = 0;
+                for (const shapetest::Piece& q : (shape ? wide : narrow).pieces) {
+                    const f32 l = std::min(q.x0, q.x1), r = std::max(q.x0, q.x1), t = std::min(q.y0, q.y1), d = std::max(q.y0, q.y1);
+                    if ((r - l) * (d - t) > 0.9f * w * 480.0f) continue;  // a backdrop
+                    pieces++;
+                    EXPECT_FALSE(l < h.x1 && r > h.x0 && t < h.y1 && d > h.y0)
+                        << at.str() << "; a piece on layer " << q.layer << " (page " << q.tex << ") at x " << l << " to " << r << ", y " << t << " to " << d;
+                }
+                EXPECT_GT(pieces, 10) << "the board drawn";
+            }
+            leave();
+            m = nullptr;
+        }
 }
 
 TEST_F(RoomMatchRun, TheCarouselStartsARally) {
