@@ -118,6 +118,75 @@ TEST_F(OptionsMenu, OnFourThreeTheLabelsAndValuesMoveWithTheirBoxes) {
     shapetest::expectTextsMoveOnce(narrow, wide, 3897, 3898, 4);
 }
 
+// The row's arrows stand clear of its label, the longest ones included, and on both sides of its
+// value: on the game page's "ディフェンス操作" set to manual, on the sound page's music row and its
+// vibration row.
+TEST_F(OptionsMenu, TheArrowsStandBesideTheValueNotOnTheLabel) {
+    start();
+    ASSERT_TRUE(at_top());
+    const auto draw = [&] { frame(); };
+    // the arrows on `layer`, left to right, against the label and the value (empty: pips)
+    const auto check = [&](int labelMsg, int valueMsg, int layer) {
+        for (bool wide : {true, false}) {
+            SCOPED_TRACE(wide ? "16:9" : "4:3");
+            const shapetest::Frame f = shapetest::drawOn(wide, draw);
+            const std::string label = MESSGet(1, labelMsg);
+            const shapetest::Text* l = nullptr;
+            for (const shapetest::Text& t : f.texts)
+                if (t.s == label && t.x > 0) l = &t;
+            ASSERT_NE(l, nullptr) << label;
+            const float l0 = float(l->x) / 16, l1 = l0 + float(disp_zen(label.c_str(), -2000, 0, 75));
+            std::vector<shapetest::Piece> a = f.on(layer, layer + 1);
+            ASSERT_EQ(a.size(), 2u);
+            std::sort(a.begin(), a.end(), [](const auto& p, const auto& q) { return p.x0 < q.x0; });
+            for (const shapetest::Piece& p : a) {
+                const float y = (p.y0 + p.y1) / 2;
+                EXPECT_TRUE(std::max(p.x0, p.x1) <= l0 || std::min(p.x0, p.x1) >= l1)
+                    << label << " at " << l0 << ".." << l1 << ", an arrow at " << p.x0 << ".." << p.x1;
+                EXPECT_NEAR(y, float(l->y) / 16 + 9, 14) << "on the label's row";
+            }
+            if (valueMsg < 0) continue;
+            const std::string value = MESSGet(1, valueMsg);
+            const shapetest::Text* v = nullptr;
+            for (const shapetest::Text& t : f.texts)
+                if (t.s == value && t.x > 0 && std::abs(t.y - l->y) < 16) v = &t;
+            ASSERT_NE(v, nullptr) << value;
+            const float v0 = float(v->x) / 16, v1 = v0 + float(disp_zen(value.c_str(), -2000, 0, 75));
+            for (const shapetest::Piece& p : a)
+                EXPECT_TRUE(std::max(p.x0, p.x1) <= v0 || std::min(p.x0, p.x1) >= v1)
+                    << value << " at " << v0 << ".." << v1 << ", an arrow at " << p.x0 << ".." << p.x1;
+            EXPECT_LE(std::max(a[0].x0, a[0].x1), v0);
+            EXPECT_GE(std::min(a[1].x0, a[1].x1), v1);
+        }
+    };
+    frame(btn(BTN_OK));  // the game page
+    ASSERT_TRUE(in_page(menu()->pSet3));
+    frame(PAD_DOWN);
+    frame(PAD_RIGHT);
+    ASSERT_TRUE(until([] { return menu()->pSet3->aValue[1] == 1; }));
+    settle(20);
+    {
+        SCOPED_TRACE("game page");
+        check(548, 581, 3903);
+    }
+    prg.shots("options_game_arrow");
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(at_top());
+    frame(PAD_DOWN);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(in_page(menu()->pSet1));
+    settle(20);
+    {
+        SCOPED_TRACE("sound page, music");
+        check(593, -1, 3898);
+    }
+    prg.shots("options_sound_arrow");
+    for (int i = 0; i < 3; i++) frame(PAD_DOWN);
+    settle(20);
+    SCOPED_TRACE("sound page, vibration");
+    check(596, 537, 3898);
+}
+
 TEST_F(OptionsMenu, LeavingWithoutSavingPutsBackTheEntryCopy) {
     start();
     const SAVEDATA_USR entry = g_Savedata_Usr;
