@@ -37,6 +37,7 @@
 #include "tools/lib/tool_io.h"
 #include "ui/Popup.h"
 #include "ui/SSManager.h"
+#include "ui/HissatsuWaza.h"
 #include "ui/MenuTpData.h"
 #include "ui/MenuWork.h"
 #include "ui/UtilityKit.h"
@@ -694,6 +695,39 @@ TEST_F(WazDict, BrowsingSortingDetailsAndLeaving) {
         // renderer alone
         const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
         shapetest::expectTextsMoveOnce(narrow, wide, 3863, 3864, 3);
+        // The explanation reads in Japanese, as every text of the game, and so do every move's
+        // explanation and lines: Shift-JIS, no English words, not the UTF-8 bytes.
+        const auto japanese = [](const std::string& t) {
+            bool wide = false;
+            for (size_t i = 0; i < t.size(); i++) {
+                const u8 b = u8(t[i]);
+                if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) return false;
+                if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF)) {
+                    const u8 n = i + 1 < t.size() ? u8(t[i + 1]) : 0;
+                    if (n < 0x40 || n == 0x7F || n > 0xFC) return false;
+                    wide = true, i++;
+                } else if (b >= 0x80) {
+                    return false;
+                }
+            }
+            return wide;
+        };
+        const auto defText = [](int m, int at) {
+            return s32(get_be32(app_wk.waza_tbl2 + WAZDT_DEF_SIZE * size_t(m) + size_t(at)));
+        };
+        ASSERT_NE(W()->selected, nullptr);
+        const std::string shown = getWazaStr(defText(W()->selected->move, 76));
+        EXPECT_TRUE(japanese(shown)) << shown;
+        EXPECT_NE(wide.text("#W" + shown), nullptr) << "the detail shows the explanation";
+        int texts = 0;
+        for (int m = 1; m < app_wk.waza_tbl2_num; m++)
+            for (int at : {76, 84, 88})
+                if (defText(m, at) > 0) {
+                    texts++;
+                    const std::string t = getWazaStr(defText(m, at));
+                    EXPECT_TRUE(japanese(t)) << "move " << m << " text at " << at << ": " << t;
+                }
+        EXPECT_GT(texts, 100);
     }
     wiiSetWideMode(0);
     frame_dict();

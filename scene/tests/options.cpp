@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
 
 #include "app/mchg.h"
 #include "app/nc6uty.h"
@@ -30,6 +34,9 @@
 #include "ui/NameWindow.h"
 #include "ui/Popup.h"
 #include "ui/tests/shape_testing.h"
+#include "tools/lib/art_build.h"
+#include "tools/lib/font_build.h"
+#include "tools/lib/tool_io.h"
 
 namespace {
 
@@ -116,6 +123,75 @@ TEST_F(OptionsMenu, OnFourThreeTheLabelsAndValuesMoveWithTheirBoxes) {
     wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
     SCOPED_TRACE("sound page");
     shapetest::expectTextsMoveOnce(narrow, wide, 3897, 3898, 4);
+}
+
+// The row's arrows stand clear of its label, the longest ones included, and on both sides of its
+// value: on the game page's "ディフェンス操作" set to manual, on the sound page's music row and its
+// vibration row.
+TEST_F(OptionsMenu, TheArrowsStandBesideTheValueNotOnTheLabel) {
+    start();
+    ASSERT_TRUE(at_top());
+    const auto draw = [&] { frame(); };
+    // the arrows on `layer`, left to right, against the label and the value (empty: pips)
+    const auto check = [&](int labelMsg, int valueMsg, int layer) {
+        for (bool wide : {true, false}) {
+            SCOPED_TRACE(wide ? "16:9" : "4:3");
+            const shapetest::Frame f = shapetest::drawOn(wide, draw);
+            const std::string label = MESSGet(1, labelMsg);
+            const shapetest::Text* l = nullptr;
+            for (const shapetest::Text& t : f.texts)
+                if (t.s == label && t.x > 0) l = &t;
+            ASSERT_NE(l, nullptr) << label;
+            const float l0 = float(l->x) / 16, l1 = l0 + float(disp_zen(label.c_str(), -2000, 0, 75));
+            std::vector<shapetest::Piece> a = f.on(layer, layer + 1);
+            ASSERT_EQ(a.size(), 2u);
+            std::sort(a.begin(), a.end(), [](const auto& p, const auto& q) { return p.x0 < q.x0; });
+            for (const shapetest::Piece& p : a) {
+                const float y = (p.y0 + p.y1) / 2;
+                EXPECT_TRUE(std::max(p.x0, p.x1) <= l0 || std::min(p.x0, p.x1) >= l1)
+                    << label << " at " << l0 << ".." << l1 << ", an arrow at " << p.x0 << ".." << p.x1;
+                EXPECT_NEAR(y, float(l->y) / 16 + 9, 14) << "on the label's row";
+            }
+            if (valueMsg < 0) continue;
+            const std::string value = MESSGet(1, valueMsg);
+            const shapetest::Text* v = nullptr;
+            for (const shapetest::Text& t : f.texts)
+                if (t.s == value && t.x > 0 && std::abs(t.y - l->y) < 16) v = &t;
+            ASSERT_NE(v, nullptr) << value;
+            const float v0 = float(v->x) / 16, v1 = v0 + float(disp_zen(value.c_str(), -2000, 0, 75));
+            for (const shapetest::Piece& p : a)
+                EXPECT_TRUE(std::max(p.x0, p.x1) <= v0 || std::min(p.x0, p.x1) >= v1)
+                    << value << " at " << v0 << ".." << v1 << ", an arrow at " << p.x0 << ".." << p.x1;
+            EXPECT_LE(std::max(a[0].x0, a[0].x1), v0);
+            EXPECT_GE(std::min(a[1].x0, a[1].x1), v1);
+        }
+    };
+    frame(btn(BTN_OK));  // the game page
+    ASSERT_TRUE(in_page(menu()->pSet3));
+    frame(PAD_DOWN);
+    frame(PAD_RIGHT);
+    ASSERT_TRUE(until([] { return menu()->pSet3->aValue[1] == 1; }));
+    settle(20);
+    {
+        SCOPED_TRACE("game page");
+        check(548, 581, 3903);
+    }
+    prg.shots("options_game_arrow");
+    frame(btn(BTN_CANCEL));
+    ASSERT_TRUE(at_top());
+    frame(PAD_DOWN);
+    frame(btn(BTN_OK));
+    ASSERT_TRUE(in_page(menu()->pSet1));
+    settle(20);
+    {
+        SCOPED_TRACE("sound page, music");
+        check(593, -1, 3898);
+    }
+    prg.shots("options_sound_arrow");
+    for (int i = 0; i < 3; i++) frame(PAD_DOWN);
+    settle(20);
+    SCOPED_TRACE("sound page, vibration");
+    check(596, 537, 3898);
 }
 
 TEST_F(OptionsMenu, LeavingWithoutSavingPutsBackTheEntryCopy) {
@@ -349,6 +425,77 @@ TEST_F(OptionsMenuPassword, TheKeyboardAsksAboutThePassword) {
     prg.shots("options_password_question");
 }
 
+// The lecture's button guides are whole pictures in their own 40 x 40 faces (nothing of a face runs
+// into the space around it, as a cut word would), and the faces of the pages that name the stick or
+// the cross pad are drawn as a stick and a pad, symmetric either way, not words.
+TEST(TutorialArt, TheLecturesGuideFacesArePicturesInTheirFaces) {
+    std::vector<u8> bytes;
+    ASSERT_TRUE(toolReadFile(GAME_SOURCE_DIR "/data/art/ui35579.art", bytes));
+    FontRaster font;
+    std::string err;
+    ASSERT_TRUE(font.open("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", &err)) << err;
+    texfmt::Image page;
+    ASSERT_TRUE(artDraw(std::string(bytes.begin(), bytes.end()), "ui35579.art", &font, &page, &err)) << err;
+    std::map<int, bool> used;  // guide face -> named by a page as the stick or the pad
+    std::map<int, std::string> texts;
+    std::ifstream lecture(GAME_SOURCE_DIR "/data/disc/lecture.txt");
+    for (std::string line; std::getline(lecture, line);) {
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        if (word == "text") {
+            int n = 0;
+            char colon = 0;
+            in >> n >> colon;
+            std::getline(in, texts[n]);
+        } else if (word == "page") {
+            int f[11] = {};
+            for (int& v : f) in >> v;
+            for (int k = 0; k < 3; k++) {
+                const std::string& arg = texts[f[2 + k]];
+                const bool direction = arg.find("スティック") != std::string::npos || arg.find("十字") != std::string::npos;
+                for (int g : {f[5 + k], f[8 + k]})
+                    if (g >= 0) used[g] = used[g] || (direction && g == f[5 + k]);
+            }
+        }
+    }
+    ASSERT_FALSE(used.empty());
+    int pictures = 0;
+    for (const auto& [face, direction] : used) {
+        SCOPED_TRACE(testing::Message() << "guide face " << face);
+        char name[64];
+        std::snprintf(name, sizeof name, GAME_SOURCE_DIR "/data/sprites/tut_guide%02d.txt", face);
+        std::ifstream sprite(name);
+        const std::string text((std::istreambuf_iterator<char>(sprite)), std::istreambuf_iterator<char>());
+        const size_t at = text.find(" image ");
+        ASSERT_NE(at, std::string::npos) << name;
+        int u = 0, v = 0, w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, " image %d %d %d %d", &u, &v, &w, &h), 4);
+        const auto ink = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < page.w && y < page.h && (page.at(x, y) >> 24) > 0x20;
+        };
+        // a 4-pixel band around the face: the space between the faces
+        int spill = 0;
+        for (int y = v - 4; y < v + h + 4; y++)
+            for (int x = u - 4; x < u + w + 4; x++)
+                if ((x < u || y < v || x >= u + w || y >= v + h) && ink(x, y)) spill++;
+        EXPECT_EQ(spill, 0) << "ink beside the face";
+        if (!direction) continue;
+        pictures++;
+        int odd = 0, drawn = 0;
+        const u32 back = page.at(u + w / 2 - 12, v + h / 2 - 12);
+        for (int y = v; y < v + h; y++)
+            for (int x = u; x < u + w; x++) {
+                const u32 a = page.at(x, y), b = page.at(2 * u + w - 1 - x, y), c = page.at(x, 2 * v + h - 1 - y);
+                odd += a != b || a != c;
+                drawn += std::abs(x - (u + w / 2)) < 12 && std::abs(y - (v + h / 2)) < 12 && a != back;
+            }
+        EXPECT_LE(odd, w * h / 50) << "not symmetric: letters";
+        EXPECT_GE(drawn, 40) << "more than a blank ball";
+    }
+    EXPECT_GE(pictures, 2) << "the stick's and the pad's faces";
+}
+
 TEST(OptionsPasswordFile, ReaderRefusesOtherSizesAndPlayers) {
     u8 file[SETTING_PASSWORD_FILE] = {};
     SETTING_PASSWORD_TABLE t{};
@@ -492,6 +639,8 @@ TEST_F(TutorialMenu, EveryPagesWindowAndCommentFitTheirPlaces) {
                 const auto draw = [&] { tframe(); };
                 const shapetest::Frame wide = shapetest::drawOn(true, draw), narrow = shapetest::drawOn(false, draw);
                 expectLectureFits(narrow, wide);
+                // the moving lecture's guide: the stick (Classic Controller), the cross pad (remote)
+                if (t == 1 && page == 0 && ext != 1) tprg.shots(ext == 2 ? "tutorial_guide_stick" : "tutorial_guide_pad");
                 tframe(PAD_RIGHT);
             }
             stopTutorial();

@@ -127,6 +127,7 @@
 // each kind by his id (move_pick), the key players' awakening rows from their shoot moves, the
 // 96-byte records from the abilities.
 #include "tools/lib/master_build.h"
+#include "tools/lib/mess_build.h"
 
 #include <algorithm>
 #include <array>
@@ -829,6 +830,12 @@ std::vector<MasterFile> masterBuild(const std::map<std::string, std::string>& te
             m.textAt = entry(m.text);
             m.subAt = entry(m.text_sub);
             m.learnerAt = entry(m.text_learner);
+        }
+        // the game's text renderer reads Shift-JIS, as the message tables hold it
+        for (std::string& t : moveTexts) {
+            std::string sjis;
+            if (!messToSjis(t, sjis)) throw CsvError("moves.csv: a move text has no Shift-JIS form: \"" + t + "\"");
+            t = sjis;
         }
     }
     // Non-fusion moves from id 200 on are the teams' union moves (team 1 first, in id order): shoot

@@ -138,6 +138,11 @@ bool messParse(const std::string& src, MessTables& out, std::string* err) {
     return true;
 }
 
+bool messToSjis(const std::string& utf8, std::string& sjis) {
+    ToSjis to_sjis;
+    return to_sjis(utf8, sjis);
+}
+
 bool messConvert(const MessTables& utf8, const std::vector<u8>& font, MessTables& sjis, std::string* err) {
     sjis.assign(utf8.size(), {});
     ToSjis to_sjis;

@@ -17,6 +17,10 @@ using MessTables = std::vector<std::vector<std::string>>;
 // Parses the source into tables of UTF-8 messages; false with "line N: ..." in *err.
 bool messParse(const std::string& src, MessTables& out, std::string* err);
 
+// One text from UTF-8 to Shift-JIS (CP932), as the tables are converted; false when a character has
+// no Shift-JIS code. Other tools' texts shown by the game's text renderer go through it too.
+bool messToSjis(const std::string& utf8, std::string& sjis);
+
 // Converts every message to Shift-JIS and checks that the font can draw each character; false with
 // "table T message N: ..." in *err for the first message that cannot be converted or drawn.
 bool messConvert(const MessTables& utf8, const std::vector<u8>& font, MessTables& sjis, std::string* err);
