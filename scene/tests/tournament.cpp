@@ -697,3 +697,33 @@ TEST_F(TournamentEntry, TheCupSizeButtonsShowOnlyTheirOwnPieces) {
 }
 
 }  // namespace
+
+namespace {
+
+// Team select in a tournament shows the team under the cursor in the panel's picture box, as the
+// exhibition's does (there with its kit, here with its emblem, as tournaments load no kits).
+TEST_F(TournamentEntry, TeamSelectShowsTheTeamInItsPictureBox) {
+    start(16);
+    ASSERT_TRUE(in_loop());
+    drop(0, 0);
+    ASSERT_NO_FATAL_FAILURE(answer_start(true));
+    ASSERT_TRUE(until([] { return menu()->pSelect->bVisible && menu()->pSelect->pTask->capacity - menu()->pSelect->pTask->top == 1; }));
+    frame(ok(0));
+    ASSERT_TRUE(until([] { return menu()->pTeamSelect->bVisible; }));
+    until([] { return false; }, 90);
+    const auto draw = [&] { frame(); };
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        const shapetest::Frame f = shapetest::drawOn(wide, draw);
+        // the box: layout 30487 row 159, 104 units a side from (114, 300) of the wide layout
+        const float bx = wide ? 114.0f : 8.0f, by = 300.0f;
+        int inside = 0;
+        for (const shapetest::Piece& p : f.on(3901, 3902))
+            inside += p.tex >= 0 && std::min(p.x0, p.x1) >= bx - 1 && std::max(p.x0, p.x1) <= bx + 105 &&
+                      std::min(p.y0, p.y1) >= by - 1 && std::max(p.y0, p.y1) <= by + 105;
+        EXPECT_GE(inside, 1) << "nothing drawn in the picture box";
+    }
+    prg.shots("cup_team_select");
+}
+
+}  // namespace
