@@ -147,11 +147,13 @@ void centred(const char* text, int row, int dx, int dy, int alpha, int layer) {
     disp_zen_ot(buf, UtilityKit::PartTextX(lx(row) + dx + (cw - width) / 2), ly(row) + dy, kTextSize, layer);
 }
 
-// The picture of a team cell in a uniform (picture 3 or 4), or the locked picture.
+// The picture of a team cell in a uniform (picture 3 or 4), or the locked picture. Tournaments
+// load no uniform pictures: there the box shows the team's emblem (picture 1), a locked team none.
 int team_picture_page(int team, int uniform) {
     MenuTeamSelectQX_WORK* w = W();
     if (team <= 0 || team >= TSQX_TEAM_IDS || w->anTeamIndex[team] < 0) return -1;
     const int n = w->anTeamIndex[team];
+    if (w->flags & TSQX_TOURNAMENT) return MatchSetting_IsTeamUse(team) ? w->tex[n].nPage : -1;
     if (!MatchSetting_IsTeamUse(team)) return w->tex[4 * TSQX_PICTURE_SET + n].nPage;
     return w->tex[w->anUniformSet[uniform == 1 ? 1 : 0] + n].nPage;
 }

@@ -378,6 +378,39 @@ TEST_F(TournamentBracket, AfterAMatchTheLinesAndFramesStandOnTheirBoxesOnBothSha
     prg.shots("cup_bracket_after_match");
 }
 
+// The pre-match screen's title ("1回戦 第1試合") stands clear of the bracket dimmed behind it, the
+// champion's trophy above the final's box included, in both cup sizes and on both shapes.
+TEST_F(TournamentBracket, ThePreMatchTitleStandsClearOfTheBracketBehindIt) {
+    for (const int kind : {0, 1}) {
+        SCOPED_TRACE(kind ? "eight teams" : "four teams");
+        entries(kind, {{5, 1}});
+        start(kind ? 20 : 19);
+        ASSERT_TRUE(play_on([] { return table()->pStart->bVisible; }));
+        until([] { return false; }, 40);
+        const auto draw = [&] { frame(); };
+        for (const bool wide : {true, false}) {
+            SCOPED_TRACE(wide ? "16:9" : "4:3");
+            const shapetest::Frame f = shapetest::drawOn(wide, draw);
+            const shapetest::Text* title = f.text(MESSGet(1, 655));
+            ASSERT_NE(title, nullptr);
+            const float x0 = title->x / 16.0f, y0 = title->y / 16.0f;
+            const float x1 = x0 + float(disp_zen(title->s.c_str(), -2000, -2000, 90)), y1 = y0 + 24 * 0.9f;
+            int pieces = 0;
+            for (const shapetest::Piece& p : f.on(3891, 3896)) {
+                if (p.tex < 0 && p.layer == 3895) continue;  // the dimming
+                pieces++;
+                const bool across = std::min(p.x0, p.x1) < x1 && std::max(p.x0, p.x1) > x0 &&
+                                    std::min(p.y0, p.y1) < y1 && std::max(p.y0, p.y1) > y0;
+                EXPECT_FALSE(across) << "a piece on layer " << p.layer << " at " << p.x0 << "," << p.y0 << "-" << p.x1
+                                     << "," << p.y1 << " under the title at " << x0 << "," << y0 << "-" << x1 << "," << y1;
+            }
+            EXPECT_GT(pieces, 4);
+        }
+        if (kind == 0) prg.shots("cup_prematch4");
+        stop();
+    }
+}
+
 TEST_F(TournamentBracket, WinLoseZeroReplaysTheSameMatch) {
     entries(0, {{5, 1}});
     placed({0, -7, -8, -9}, 0);
@@ -617,6 +650,80 @@ TEST_F(TournamentEntry, TwoControllersPlayAFourTeamCupToItsChampion) {
     EXPECT_GE(matches, 2) << "both entries played their semi-finals";
     EXPECT_EQ(Tournament_Info()->running, 0);
     EXPECT_EQ(Tournament_Info()->current, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The cup-size buttons are cut whole from the tournament picture: on both shapes each button shows
+// its plate, caption and bracket frames and nothing of the picture's other pieces (no half versus
+// plate at its edges, no grey lost-frame bar over its caption).
+TEST_F(TournamentEntry, TheCupSizeButtonsShowOnlyTheirOwnPieces) {
+    start(16);
+    ASSERT_TRUE(in_loop());
+    drop(0, 0);
+    ASSERT_NO_FATAL_FAILURE(answer_start(true));
+    ASSERT_TRUE(until([] { return menu()->pSelect->bVisible && menu()->pSelect->pTask->capacity - menu()->pSelect->pTask->top == 1; }));
+    until([] { return false; }, 30);
+    for (const int wide : {1, 0}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        wiiSetWideMode(wide);
+        frame();
+        disctest::endSprites();
+        std::vector<fronttest::QueuedSprite> plates;
+        for (const fronttest::QueuedSprite& q : fronttest::FrameSink::sprites())
+            if (q.layer == 3892 && q.tex >= 0 && q.x1 - q.x0 > 200) plates.push_back(q);
+        int w = 0, h = 0;
+        const std::vector<u8> rgb = libtest::renderRGB(w, h);
+        wiiSetWideMode(1);
+        ASSERT_EQ(plates.size(), 2u) << "the two buttons";
+        const float sx = float(w) / (wide ? 852.0f : 640.0f), sy = float(h) / 480.0f;
+        for (const fronttest::QueuedSprite& b : plates) {
+            int red = 0, grey = 0;
+            for (int y = int((b.y0 + 4) * sy); y < int((b.y1 - 4) * sy); y++)
+                for (int x = int((b.x0 + 4) * sx); x < int((b.x1 - 4) * sx); x++) {
+                    if (x < 0 || x >= w || y < 0 || y >= h) continue;
+                    const u8* p = &rgb[(size_t(y) * w + x) * 3];
+                    const int r = p[0], g = p[1], bl = p[2];
+                    red += r > 60 && r > 2 * g && r > 2 * bl;  // the versus plate's red
+                    grey += std::max({r, g, bl}) - std::min({r, g, bl}) < 12 && r > 50 && r < 170;  // the lost frame
+                }
+            EXPECT_LE(red, 10) << "red pixels on the button at x " << b.x0;
+            EXPECT_LE(grey, 20) << "grey pixels on the button at x " << b.x0;
+        }
+    }
+    prg.shots("cup_size");
+}
+
+}  // namespace
+
+namespace {
+
+// Team select in a tournament shows the team under the cursor in the panel's picture box, as the
+// exhibition's does (there with its kit, here with its emblem, as tournaments load no kits).
+TEST_F(TournamentEntry, TeamSelectShowsTheTeamInItsPictureBox) {
+    start(16);
+    ASSERT_TRUE(in_loop());
+    drop(0, 0);
+    ASSERT_NO_FATAL_FAILURE(answer_start(true));
+    ASSERT_TRUE(until([] { return menu()->pSelect->bVisible && menu()->pSelect->pTask->capacity - menu()->pSelect->pTask->top == 1; }));
+    frame(ok(0));
+    ASSERT_TRUE(until([] { return menu()->pTeamSelect->bVisible; }));
+    until([] { return false; }, 90);
+    const auto draw = [&] { frame(); };
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        const shapetest::Frame f = shapetest::drawOn(wide, draw);
+        // the box: layout 30487 row 159, 104 units a side from (114, 300) of the wide layout
+        const float bx = wide ? 114.0f : 8.0f, by = 300.0f;
+        int inside = 0;
+        for (const shapetest::Piece& p : f.on(3901, 3902))
+            inside += p.tex >= 0 && std::min(p.x0, p.x1) >= bx - 1 && std::max(p.x0, p.x1) <= bx + 105 &&
+                      std::min(p.y0, p.y1) >= by - 1 && std::max(p.y0, p.y1) <= by + 105;
+        EXPECT_GE(inside, 1) << "nothing drawn in the picture box";
+    }
+    prg.shots("cup_team_select");
 }
 
 }  // namespace
