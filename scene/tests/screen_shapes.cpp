@@ -360,9 +360,10 @@ const std::vector<Road>& room_roads() {
          }),
          "",
          // on 4:3 the pointer stops on the shop's icon short of the left edge's pan (held there, the
-         // room would turn the item box out of its reach), and goes right onto the item box
+         // room would turn the item box out of its reach), and goes right onto the item box, let go
+         // short of the right edge's pan (from x 508 held right pans the room, the box away from it)
          narrow_moves(narrow_moves(after_boot("clubroom_points_script.txt"), 3100, 3157, "3100 0 LEFT\n3130 0 -\n3150 0 DOWN\n3156 0 -\n"),
-                      3600, 3652, "3600 0 RIGHT\n3629 0 UP\n3640 0 -\n")},
+                      3600, 3652, "3600 0 RIGHT\n3624 0 UP\n3635 0 -\n")},
         {"uniform", after_boot("clubroom_uniform_script.txt"),
          {{"uniform_shop_buy", 2820, room}, {"item_box_staff_roll", 3300, room}, {"staff_roll", 3800, kLiveRoom}},
          club(saved_first_visit, 3500, [](std::vector<char>& save) {
@@ -373,7 +374,7 @@ const std::vector<Road>& room_roads() {
          "",
          // on 4:3 the pointer's way to the shop and on to the item box as on the points road
          narrow_moves(narrow_moves(after_boot("clubroom_uniform_script.txt"), 2450, 2507, "2450 0 LEFT\n2480 0 -\n2500 0 DOWN\n2506 0 -\n"),
-                      3090, 3142, "3090 0 RIGHT\n3119 0 UP\n3130 0 -\n")},
+                      3090, 3142, "3090 0 RIGHT\n3114 0 UP\n3125 0 -\n")},
         {"friendly_board", after_boot("clubroom_match_script.txt", 3710),
          {{"friendly_board", 3490, room}, {"friendly_level", 3700, room}},
          club(saved_first_visit, 3500, [](std::vector<char>& save) {
