@@ -557,18 +557,18 @@ void power_display() {
 void gui_draw() {
     if (scene_running()) {
         if (!(klvwk.pause_b & PAUSE_B_WAZ_HOLD)) WAZExec();
-        if (app_wk.flag & APPF_WAZ_CLOSE) match_gui_cutin_draw();
+        if (app_wk.flag & APPF_WAZ_CLOSE) match_cutin_draw();
         return;
     }
     if (MM_chkPresentation()) {
         if (match_mgr.state == MM_STATE_GOAL ||
             (match_mgr.state == MM_STATE_STOPPAGE && match_mgr.next_state == MM_STATE_GOAL))
-            match_gui_cutin_draw();
+            match_cutin_draw();
         return;
     }
     if (!state_in(MM_STATE_MATCHUP, MM_STATE_GKWAZA) && match_mgr.state != MM_STATE_WAZARETURN) match_gui_draw();
     if (matchup_pick()) match_gui_draw_btn_guide();
-    match_gui_cutin_draw();
+    match_cutin_draw();
     if (matchup_pick()) match_gui_matchup_draw();
 }
 
@@ -724,6 +724,12 @@ void sound_control() {
     for (int i = 0; i < 22; i++) hero = hero || get_pw(u8(i))->hero_time > 0.0f;
     if (hero) SNDBgmPlayHerotime(false);
     else SNDBgmPlayField(false);
+}
+
+// Once this console has left an online match its match frames stop for good (the dropout notice and
+// the post-match menu run over a still pitch), so a cut-in under way would never end: it is not drawn.
+void match_cutin_draw() {
+    if (is_dialog != 2) match_gui_cutin_draw();
 }
 
 void set_dropout(bool now) {

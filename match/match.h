@@ -25,6 +25,8 @@ void sound_control();
 bool match_online_frame_gate();
 // Online: the opponent left. true: the dropout notice and the post-match menu; false: the clock runs out.
 void set_dropout(bool now);
+// The match's drawing of the cut-ins: none once this console has left an online match.
+void match_cutin_draw();
 // The GUI's set-up and teardown of the two online dialogs.
 void match_gui_dialog_init(long ot);
 void match_gui_dialog_term();

@@ -17,11 +17,13 @@
 #include "match/gui_cutin.h"
 #include "match/gui_kickoff.h"
 #include "match/gui_pause.h"
+#include "match/match.h"
 #include "match/match_gui.h"
 #include "match/tests/gui_testing.h"
 #include "platform/os/os.h"
 #include "scene/tests/cut_frame.h"
 #include "ui/Popup.h"
+#include "ui/tests/shape_testing.h"
 
 namespace {
 
@@ -257,6 +259,42 @@ TEST_F(GuiNarrow, TheSmallCutinsShowTheirFace) {
         gpCutIn_Work->player->EndSsa(position);
         gpCutIn_Work->whisper[0]->Clear();
     }
+}
+
+// This console leaves an online match (the pause menu's leave answer) while a supporter's cut-in
+// shows: its match frames stop for good, so nothing would end the cut-in; from the leave on the
+// match draws nothing of it, on either shape, under the notice and the post-match menu.
+TEST_F(GuiNarrow, NoCutinIsDrawnOnceThisConsoleHasLeftAnOnlineMatch) {
+    using namespace CUTIN;
+    ASSERT_NE(gpCutIn_Work, nullptr);
+    for (int k = 0; k < 5000 && NSClubroomMenu::ChildMenu_TexSyncIsLoaded() == 0; k++) OSSleepMicroseconds(1000);
+    const u32 wifi = app_wk.wifi_flag;
+    app_wk.wifi_flag |= 0x3;  // online, logged in
+    const auto draw = [] {
+        fresh();
+        match_cutin_draw();
+    };
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "16:9" : "4:3");
+        wiiSetWideMode(wide ? 1 : 0);
+        GUI::g_Work.state &= ~u32(GUI_ST_CUTIN_SHOW);
+        match_gui_whisper_supporter(0, 0, 0);
+        for (int f = 0; f < 30; f++) {
+            fresh();
+            match_gui_cutin_exec();
+        }
+        ASSERT_NE(gpCutIn_Work->player->SlotFlags(0), 0u) << "still showing";
+        EXPECT_FALSE(shapetest::drawOn(wide, draw).on(0x1013, 0x1014).empty()) << "the cut-in shows in play";
+        set_dropout(true);
+        ASSERT_EQ(is_dialog, 2);
+        const shapetest::Frame after = shapetest::drawOn(wide, draw);
+        EXPECT_TRUE(after.pieces.empty()) << after.pieces.size() << " pieces of the cut-in drawn after the leave";
+        is_dialog = 0;
+        DIALOG::isOpen = 0;
+        gpCutIn_Work->player->EndSsa(0);
+        gpCutIn_Work->whisper[0]->Clear();
+    }
+    app_wk.wifi_flag = wifi;
 }
 
 // The pause title "ポーズ" stands right of the pause icon on its plate, whole, on both shapes.
