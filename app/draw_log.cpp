@@ -16,10 +16,13 @@
 
 namespace {
 
+// A loaded layout file: where its rows stand (their names' key) and a copy of them, which the log
+// reads, since the file itself may be freed and its memory taken while the entry stays.
 struct Layout {
     const STRUC_LAYOUT* rows;
     u32 n;
     int flab;
+    std::vector<STRUC_LAYOUT> copy;
 };
 
 struct Fetched {
@@ -101,10 +104,10 @@ const STRUC_LAYOUT* partByCut(const ENTRY_INFO& info, const ENTRY_PRM& p, float 
     const std::vector<Layout>& v = lg().layouts;
     for (auto it = v.rbegin(); it != v.rend(); ++it)
         for (u32 r = 0; r < it->n; r++) {
-            const STRUC_LAYOUT& l = it->rows[r];
+            const STRUC_LAYOUT& l = it->copy[r];
             if (std::abs(l.tu - tu) > 1 || std::abs(l.tv - tv) > 1 || std::abs(l.w - tw) > 1 || std::abs(l.h - th) > 1) continue;
-            if (std::fabs(std::fabs(float(l.dw)) - w) < 1.5f && std::fabs(std::fabs(float(l.dh)) - h) < 1.5f) return &l;
-            if (any == nullptr) any = &l;
+            if (std::fabs(std::fabs(float(l.dw)) - w) < 1.5f && std::fabs(std::fabs(float(l.dh)) - h) < 1.5f) return it->rows + r;
+            if (any == nullptr) any = it->rows + r;
         }
     return any;
 }
@@ -143,7 +146,7 @@ void drawLogLayout(const STRUC_LAYOUT* rows, u32 n, int flab) {
     install();
     std::vector<Layout>& v = lg().layouts;
     v.erase(std::remove_if(v.begin(), v.end(), [&](const Layout& o) { return o.rows < rows + n && rows < o.rows + o.n; }), v.end());
-    v.push_back({rows, n, flab});
+    v.push_back({rows, n, flab, std::vector<STRUC_LAYOUT>(rows, rows + n)});
 }
 
 void drawLogFetched(int table, int n, const char* text) {
