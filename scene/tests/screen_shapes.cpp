@@ -597,7 +597,7 @@ TEST(ScreenShapesCut, ASettledPieceRunningPastAnEdgeIsNamed) {
     const std::vector<std::string> cut = cut_pieces(drawn, "sample", 100);
     ASSERT_EQ(cut.size(), 2u) << ::testing::PrintToString(cut);
     EXPECT_NE(cut[0].find("sprite on layer 3850 (page 12) x 600 to 700"), std::string::npos) << cut[0];
-    EXPECT_NE(cut[0].find("layout part 30500.20"), std::string::npos) << cut[0];
+    EXPECT_NE(cut[0].find("layout row 30500.20"), std::string::npos) << cut[0];
     EXPECT_NE(cut[1].find("text on layer 3851"), std::string::npos) << cut[1];
     EXPECT_NE(cut[1].find("message 305 \"\u30af\""), std::string::npos) << cut[1];
 }

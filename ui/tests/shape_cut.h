@@ -119,7 +119,7 @@ inline std::vector<std::string> cut_pieces(const std::vector<Drawn>& drawn, cons
         if (!settled) continue;
         std::ostringstream m;
         m << (d.kind == 'T' ? "text" : "sprite") << " on layer " << d.layer << " (page " << d.tex << ") x " << d.x0 << " to "
-          << d.x1 << ", y " << d.y0 << " to " << d.y1 << ", layout part " << d.part << ", message "
+          << d.x1 << ", y " << d.y0 << " to " << d.y1 << ", layout row " << d.part << ", message "
           << (d.message >= 0 ? std::to_string(d.message) : std::string("-"));
         if (d.kind == 'T') m << " \"" << utf8(d.text) << "\"";
         out.push_back(m.str());
